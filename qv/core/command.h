@@ -1,0 +1,21 @@
+#pragma once
+#include <cstdarg>
+
+#include "qv/core/api.h"
+#include "qv/core/cfuncs.h"
+
+// Executes one command, such as "QV_Effect_Hipass -i %o -o %o". Placeholders ("%i", "%f",
+// "%s", "%o") and out-pointers take the variadic arguments from left to right. An
+// out-pointer receives an int32 for integer results, a float for reals and a pointer for
+// texts and objects. Returns QV_OK, QV_ERROR_COMMAND_NOT_FOUND, QV_ERROR_COMMAND_NOT_PARAM
+// or QV_ERROR_UNKNOWN.
+QV_API QV_status QV_command(const char* command, ...);
+QV_API QV_status QV_vcommand(const char* command, va_list args);
+
+// The argument of a factory that takes one: the word that followed the class name (not
+// terminated, it runs on to the end of the command) or null. Set just before the call.
+QV_API extern const char* QV_specialobject;
+
+// A lasting NUL-terminated copy of the word at text (ending at its first space or NUL),
+// kept once per distinct word for the life of the process.
+const char* QV_intern_word(const char* text);
