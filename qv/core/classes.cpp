@@ -1,12 +1,15 @@
 #include "qv/core/classes.h"
 
 #include "qv/core/object.h"
+#include "qv/dsp/buffer.h"
+#include "qv/dsp/effect.h"
+#include "qv/dsp/soundpipe.h"
 
 const QV_class QV[] = {
     {"QV_Object", QV_Object_options},
-    {"QV_Soundpipe", nullptr},
-    {"QV_Buffer", nullptr},
-    {"QV_Effect", nullptr},
+    {"QV_Soundpipe", QV_Soundpipe_options},
+    {"QV_Buffer", QV_Buffer_options},
+    {"QV_Effect", QV_Effect_options},
     {"QV_Effect_Zero", nullptr},
     {"QV_Effect_Hipass", nullptr},
     {"QV_Effect_Lopass", nullptr},

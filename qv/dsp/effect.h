@@ -1,0 +1,72 @@
+#pragma once
+// The base of every processing object: its place in a sound pipe, its output mode, its
+// own sample clock and its on/off switch, carried out by the pipe.
+//
+// Writing an effect: derive from QV_Effect, keep the buffers as QV_Buffer pointers set by
+// the effect's options, and in process() take every sample pointer through samples()
+// (output first, then inputs, as the effect's arithmetic states), take the sample count
+// from runLength(), then run one kernel chosen by mode (qv/dsp/mode.h). Derive
+// coefficients in clockChanged(), clear the signal state in reset(), and call the
+// class's own reset() at the end of its constructor.
+#include <cstdint>
+#include <initializer_list>
+
+#include "qv/core/api.h"
+#include "qv/core/chain.h"
+#include "qv/core/object.h"
+#include "qv/core/options.h"
+#include "qv/dsp/buffer.h"
+#include "qv/dsp/mode.h"
+
+class QV_Soundpipe;
+
+class QV_Effect : public QV_Object {
+public:
+    QV_Chain_Item pipeItem;   // in the effect chain of the pipe joined at creation
+    bool initialized = false;
+    int32_t mode = QV_MODE_SET;
+    int32_t clock = 0;        // Hz
+    bool onState = true;      // written only by the pipe's run
+    bool onRequest = true;    // written by the on option
+    QV_Soundpipe* pipe = nullptr;
+    // Set by the pipe for the effect's call in one run: 0 steady, +1 being switched on,
+    // -1 being switched off. The buffer access reads it.
+    int32_t switching = 0;
+
+    QV_Effect();
+    ~QV_Effect() override;
+
+    virtual void process();
+    virtual void init();
+    virtual void clockChanged();
+    virtual void reset();
+
+protected:
+    // The samples of a buffer for this run (null for a null buffer or one without
+    // storage), through the buffer access operation.
+    int32_t* samples(QV_Buffer* buffer) const { return QV_Buffer::access(this, buffer); }
+
+    // The sample count of one run: the length of the buffer the effect counts by, never
+    // more than any other buffer it touches holds; 0 when one of them is not set.
+    static int32_t runLength(std::initializer_list<const QV_Buffer*> touched)
+    {
+        int32_t n = INT32_MAX;
+        for (const QV_Buffer* b : touched) {
+            const int32_t m = b ? b->length() : 0;
+            n = m < n ? m : n;
+        }
+        return touched.size() ? n : 0;
+    }
+
+public:
+    static QV_value m_before(QV_Effect* self, QV_value arg);
+    static QV_value m_mode(QV_Effect* self, QV_value arg);
+    static QV_value m_clock(QV_Effect* self, QV_value arg);
+    static QV_value m_on(QV_Effect* self, QV_value arg);
+    static QV_value m_delete(QV_Effect* self, QV_value arg);
+};
+
+QV_API extern const QV_option QV_Effect_options[];
+
+// Exported for code built against the framework; nothing here reads or writes it.
+QV_API extern int32_t procfreq;

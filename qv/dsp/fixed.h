@@ -1,0 +1,34 @@
+#pragma once
+// Fixed-point steps shared by the effect kernels. Samples are Q30 in signed 32 bits;
+// coefficients are Q31 (signed) or unsigned Q32. Every step is defined for all inputs:
+// wrapping is done on unsigned words, shifts of negative products round toward minus
+// infinity as two's complement does.
+#include <cmath>
+#include <cstdint>
+
+// Upper 32 bits of the unsigned 64-bit product: u * k / 2^32 for a Q32 factor k.
+inline uint32_t QV_mulhi_u32(uint32_t u, uint32_t k)
+{
+    return static_cast<uint32_t>((static_cast<uint64_t>(u) * k) >> 32);
+}
+
+// Upper 32 bits of twice the signed 64-bit product: a * c / 2^31, rounded toward minus
+// infinity, for a Q31 coefficient c. (-2^31 * -2^31 wraps to -2^31, as the doubled
+// product's upper word does.)
+inline int32_t QV_mul_q31(int32_t a, int32_t c)
+{
+    const int64_t product = static_cast<int64_t>(a) * c;
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(product >> 31)));
+}
+
+// A coefficient computed in floating point, truncated toward zero and kept as its low
+// 32 bits (two's complement). NaN and infinities give 0.
+inline uint32_t QV_low32(long double x)
+{
+    if (!std::isfinite(x)) return 0;
+    const long double t = std::trunc(x);
+    const long double two32 = 4294967296.0L;
+    long double r = std::fmod(t, two32);
+    if (r < 0) r += two32;
+    return static_cast<uint32_t>(static_cast<uint64_t>(r));
+}

@@ -1,0 +1,48 @@
+#pragma once
+// A chain of effects run in order over one block, and the buffers they share.
+#include <cstdint>
+
+#include "qv/core/api.h"
+#include "qv/core/chain.h"
+#include "qv/core/object.h"
+#include "qv/core/options.h"
+
+class QV_Effect;
+
+class QV_Soundpipe : public QV_Object {
+public:
+    // Buffers and effects join this pipe when they are created; set by creating a pipe
+    // or by its b option, cleared by its e option.
+    static QV_Soundpipe* current;
+
+    int32_t blockLength = 0;
+    QV_Chain effects;                   // running order; item data = the effect
+    QV_Effect* insertPoint = nullptr;   // new effects go in front of it; null = at the end
+    QV_Chain buffers;                   // item data = the buffer
+
+    QV_Soundpipe();
+    // Lets go of the effects and buffers still in the pipe, so that deleting them later
+    // touches no freed chain.
+    ~QV_Soundpipe() override;
+
+    // Sets the block length; refuses a negative one and one above the capacity of a
+    // buffer that follows this pipe. Returns whether it was set.
+    bool setBlockLength(int32_t n);
+
+    // Runs every effect once over one block, carrying out the effects' on/off requests.
+    QV_API void process();
+    // Zeroes every buffer's main samples and resets every effect's signal state.
+    void clear();
+
+    static QV_Object* create();
+    static QV_value m_bl(QV_Soundpipe* self, QV_value arg);
+    static QV_value m_be(QV_Soundpipe* self, QV_value arg);
+    static QV_value m_b(QV_Soundpipe* self, QV_value arg);
+    static QV_value m_e(QV_Soundpipe* self, QV_value arg);
+
+    // The effect among this pipe's effects whose address is candidate, or null; the
+    // candidate is compared, never followed.
+    QV_Effect* findEffect(const void* candidate);
+};
+
+QV_API extern const QV_option QV_Soundpipe_options[];
