@@ -2,7 +2,10 @@
 
 #include "qv/core/object.h"
 #include "qv/dsp/buffer.h"
+#include "qv/dsp/copy.h"
 #include "qv/dsp/effect.h"
+#include "qv/dsp/filters.h"
+#include "qv/dsp/oper.h"
 #include "qv/dsp/soundpipe.h"
 
 const QV_class QV[] = {
@@ -10,18 +13,18 @@ const QV_class QV[] = {
     {"QV_Soundpipe", QV_Soundpipe_options},
     {"QV_Buffer", QV_Buffer_options},
     {"QV_Effect", QV_Effect_options},
-    {"QV_Effect_Zero", nullptr},
-    {"QV_Effect_Hipass", nullptr},
-    {"QV_Effect_Lopass", nullptr},
+    {"QV_Effect_Zero", QV_Effect_Zero_options},
+    {"QV_Effect_Hipass", QV_Effect_Hipass_options},
+    {"QV_Effect_Lopass", QV_Effect_Lopass_options},
     {"QV_Effect_Freqmul", nullptr},
     {"QV_Effect_Nefreqmul", nullptr},
     {"QV_Effect_Gtzero", nullptr},
     {"QV_Effect_Ltzero", nullptr},
-    {"QV_Effect_Bapass", nullptr},
+    {"QV_Effect_Bapass", QV_Effect_Bapass_options},
     {"QV_Effect_Ampdet", nullptr},
-    {"QV_Effect_Copy", nullptr},
-    {"QV_Effect_Oper", nullptr},
-    {"QV_Effect_Koef", nullptr},
+    {"QV_Effect_Copy", QV_Effect_Copy_options},
+    {"QV_Effect_Oper", QV_Effect_Oper_options},
+    {"QV_Effect_Koef", QV_Effect_Koef_options},
     {"QV_Effect_Dist", nullptr},
     {"QV_Effect_Deline", nullptr},
     {"QV_Effect_Oversam", nullptr},

@@ -58,6 +58,14 @@ protected:
         return touched.size() ? n : 0;
     }
 
+    // Store and report for an option that names a buffer (-i, -o, ...): given an
+    // argument, its 32-bit value is kept as the buffer whatever the kind.
+    static QV_value bufferOption(QV_Buffer*& slot, const QV_value& arg)
+    {
+        if (arg.given()) slot = static_cast<QV_Buffer*>(arg.value.p);
+        return QV_value::ofObject(slot);
+    }
+
 public:
     static QV_value m_before(QV_Effect* self, QV_value arg);
     static QV_value m_mode(QV_Effect* self, QV_value arg);

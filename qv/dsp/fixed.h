@@ -12,13 +12,22 @@ inline uint32_t QV_mulhi_u32(uint32_t u, uint32_t k)
     return static_cast<uint32_t>((static_cast<uint64_t>(u) * k) >> 32);
 }
 
-// Upper 32 bits of twice the signed 64-bit product: a * c / 2^31, rounded toward minus
-// infinity, for a Q31 coefficient c. (-2^31 * -2^31 wraps to -2^31, as the doubled
-// product's upper word does.)
-inline int32_t QV_mul_q31(int32_t a, int32_t c)
+// a * c / 2^bits rounded toward minus infinity, kept as 32 bits, for a coefficient c with
+// that many fraction bits. With 31 bits this is the upper 32 bits of twice the signed
+// 64-bit product (-2^31 * -2^31 wraps to -2^31, as that upper word does).
+inline int32_t QV_mul_q(int32_t a, int32_t c, int32_t bits)
 {
     const int64_t product = static_cast<int64_t>(a) * c;
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(product >> 31)));
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(product >> bits)));
+}
+
+// a * c / 2^31 for a Q31 coefficient c.
+inline int32_t QV_mul_q31(int32_t a, int32_t c) { return QV_mul_q(a, c, 31); }
+
+// A 64-bit intermediate clamped to the signed 32-bit range.
+inline int32_t QV_saturate(int64_t x)
+{
+    return static_cast<int32_t>(x < INT32_MIN ? INT32_MIN : x > INT32_MAX ? INT32_MAX : x);
 }
 
 // A coefficient computed in floating point, truncated toward zero and kept as its low
