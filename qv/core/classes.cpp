@@ -6,6 +6,7 @@
 #include "qv/dsp/effect.h"
 #include "qv/dsp/filters.h"
 #include "qv/dsp/oper.h"
+#include "qv/dsp/fourier.h"
 #include "qv/dsp/soundpipe.h"
 
 const QV_class QV[] = {
@@ -30,7 +31,7 @@ const QV_class QV[] = {
     {"QV_Effect_Oversam", nullptr},
     {"QV_Effect_Shift", nullptr},
     {"QV_Effect_Nshift", nullptr},
-    {"QV_Fourier_Transform", nullptr},
+    {"QV_Fourier_Transform", QV_Fourier_Transform_options},
     {"QV_Fourier_Noisegate", nullptr},
     {"QV_Gener", nullptr},
     {"QV_Gener_White", nullptr},
