@@ -8,6 +8,10 @@
 #include "qv/dsp/oper.h"
 #include "qv/dsp/fourier.h"
 #include "qv/dsp/soundpipe.h"
+#include "qv/gfx/wid/butt.h"
+#include "qv/gfx/wid/knob.h"
+#include "qv/gfx/wid/pic.h"
+#include "qv/gfx/wid/text.h"
 
 const QV_class QV[] = {
     {"QV_Object", QV_Object_options},
@@ -36,11 +40,11 @@ const QV_class QV[] = {
     {"QV_Gener", nullptr},
     {"QV_Gener_White", nullptr},
     {"QV_Gener_Exp", nullptr},
-    {"QV_Wid", nullptr},
-    {"QV_Wid_Pic", nullptr},
-    {"QV_Wid_Butt", nullptr},
-    {"QV_Wid_Knob", nullptr},
+    {"QV_Wid", QV_Wid_options},
+    {"QV_Wid_Pic", QV_Wid_Pic_options},
+    {"QV_Wid_Butt", QV_Wid_Butt_options},
+    {"QV_Wid_Knob", QV_Wid_Knob_options},
     {"QV_Wid_Pal", nullptr},
-    {"QV_Wid_Text", nullptr},
+    {"QV_Wid_Text", QV_Wid_Text_options},
     {nullptr, nullptr},
 };
