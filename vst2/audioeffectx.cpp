@@ -1,0 +1,37 @@
+#include "vst2/audioeffectx.h"
+
+VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                                   float opt)
+{
+    char* const text = static_cast<char*>(ptr);
+    switch (opcode) {
+    case effCanBeAutomated:
+        return canParameterBeAutomated(index) ? 1 : 0;
+    case effGetProgramNameIndexed:
+        if (!text) return 0;
+        return getProgramNameIndexed(static_cast<VstInt32>(value), index, text) ? 1 : 0;
+    case effGetPlugCategory:
+        return getPlugCategory();
+    case effGetEffectName:
+        return text && getEffectName(text) ? 1 : 0;
+    case effGetVendorString:
+        return text && getVendorString(text) ? 1 : 0;
+    case effGetProductString:
+        return text && getProductString(text) ? 1 : 0;
+    case effGetVendorVersion:
+        return getVendorVersion();
+    case effCanDo:
+        return text ? canDo(text) : 0;
+    case effGetTailSize:
+        return getTailSize();
+    case effGetVstVersion:
+        return getVstVersion();
+    default:
+        return AudioEffect::dispatcher(opcode, index, value, ptr, opt);
+    }
+}
+
+bool AudioEffectX::sizeWindow(VstInt32 width, VstInt32 height)
+{
+    return callMaster(audioMasterSizeWindow, width, height, nullptr, 0.0f) != 0;
+}
