@@ -67,13 +67,6 @@ void loadFrame(int32_t* out, const int32_t* ring, int32_t position, int32_t s)
     }
 }
 
-QV_Buffer* ownedBuffer(int32_t length)
-{
-    QV_Buffer* b = new QV_Buffer(length);
-    b->options = QV_Buffer_options;
-    return b;
-}
-
 }  // namespace
 
 const QV_Fourier_Twiddle* QV_fourier_twiddles()
@@ -88,6 +81,13 @@ const QV_Fourier_Twiddle* QV_fourier_twiddles()
         return twiddleTable;
     }();
     return filled;
+}
+
+QV_Buffer* QV_fourier_buffer(int32_t length)
+{
+    QV_Buffer* b = new QV_Buffer(length);
+    b->options = QV_Buffer_options;
+    return b;
 }
 
 int32_t QV_fourier_reversed(int32_t i, int32_t bits)
@@ -123,8 +123,8 @@ bool QV_Fourier_Transform::resize(int32_t s)
 {
     if (s < 0 || s > QV_FOURIER_MAX_EXPONENT) return false;
     const int32_t n = int32_t{2} << s;
-    if (!spectrum) spectrum = ownedBuffer(0);
-    if (!history) history = ownedBuffer(0);
+    if (!spectrum) spectrum = QV_fourier_buffer(0);
+    if (!history) history = QV_fourier_buffer(0);
     // A buffer that cannot be re-allocated keeps its old length; process() then finds
     // the lengths disagreeing with N and does nothing.
     spectrum->resize(2 * n);

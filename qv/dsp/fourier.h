@@ -26,6 +26,10 @@ constexpr int32_t QV_FOURIER_MAX_EXPONENT = 11;
 // The process's twiddle table, filled on the first call.
 const QV_Fourier_Twiddle* QV_fourier_twiddles();
 
+// A buffer of the given length that a spectral effect owns; like a buffer a command
+// created, it answers buffer commands addressed to it.
+QV_Buffer* QV_fourier_buffer(int32_t length);
+
 // i with its lowest `bits` bits in reverse order.
 int32_t QV_fourier_reversed(int32_t i, int32_t bits);
 
