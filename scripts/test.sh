@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# Runs every test of the project, installing what it needs first:
+#   1. scripts/deps.sh (Debian packages; nothing to do when all are there)
+#   2. $BUILD_DIR (default build): the native tree with the Windows tree in
+#      $BUILD_DIR/windows; one ctest runs native tests and the tests under Wine
+#   3. $ASAN_BUILD_DIR (default build-asan): native tests with ASan + UBSan
+#   4. $FUZZ_BUILD_DIR (default build-fuzz): every libFuzzer program fuzz_* of
+#      tests/fuzz, run for QV_FUZZ_SECONDS (default 60) in all
+# Exits non-zero when anything fails. Settings (environment):
+#   BUILD_DIR ASAN_BUILD_DIR FUZZ_BUILD_DIR  build trees
+#   JOBS                parallel jobs (default: nproc)
+#   QV_TEST_ASAN=0      skip the sanitizer pass
+#   QV_TEST_FUZZ=0      skip fuzzing
+#   QV_FUZZ_SECONDS=N   fuzzing time in all
+#   QV_WERROR=ON        warnings are errors
+set -uo pipefail
+
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+ROOT=$PWD
+BUILD_DIR=${BUILD_DIR:-build}
+ASAN_BUILD_DIR=${ASAN_BUILD_DIR:-build-asan}
+FUZZ_BUILD_DIR=${FUZZ_BUILD_DIR:-build-fuzz}
+JOBS=${JOBS:-$(nproc)}
+QV_TEST_ASAN=${QV_TEST_ASAN:-1}
+QV_TEST_FUZZ=${QV_TEST_FUZZ:-1}
+QV_FUZZ_SECONDS=${QV_FUZZ_SECONDS:-60}
+QV_WERROR=${QV_WERROR:-OFF}
+
+T_START=$SECONDS
+PASSED=0
+FAILED=0
+PROBLEMS=()
+TIMES=()
+
+phase_begin() { PHASE=$1; PHASE_T0=$SECONDS; echo; echo "==== $PHASE"; }
+phase_end() { TIMES+=("$(printf '%-28s %4d s' "$PHASE" $((SECONDS - PHASE_T0)))"); }
+problem() { PROBLEMS+=("$1"); echo "test.sh: FAILED: $1" >&2; }
+
+generator_args() { # tree -> generator option for a new tree (Ninja when there)
+  if [ -f "$1/CMakeCache.txt" ]; then return 0; fi
+  if command -v ninja >/dev/null; then echo "-GNinja"; fi
+}
+
+build_tree() { # tree, then cmake configure options
+  local tree=$1 log
+  shift
+  mkdir -p "$tree"
+  log=$tree/build.log
+  # shellcheck disable=SC2046
+  if ! cmake -S "$ROOT" -B "$tree" $(generator_args "$tree") -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DQV_WERROR="$QV_WERROR" "$@" >"$tree/configure.log" 2>&1; then
+    cat "$tree/configure.log"
+    problem "configure $tree"
+    return 1
+  fi
+  if ! cmake --build "$tree" -j "$JOBS" ${BUILD_TARGET:+--target $BUILD_TARGET} 2>&1 | tee "$log"; then
+    problem "build $tree"
+    return 1
+  fi
+  local warnings
+  warnings=$(grep -c 'warning:' "$log")
+  [ "$warnings" -gt 0 ] && echo "test.sh: $warnings compiler warning(s) in $tree (see $log)"
+  return 0
+}
+
+run_ctest() { # tree
+  local tree=$1 log=$1/ctest.log line total failed
+  ctest --test-dir "$tree" --output-on-failure -j "$JOBS" 2>&1 | tee "$log"
+  local rc=${PIPESTATUS[0]}
+  line=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)
+  if [ -n "$line" ]; then
+    total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")
+    failed=$(sed -E 's/.*passed, ([0-9]+) tests? failed.*/\1/' <<<"$line")
+    PASSED=$((PASSED + total - failed))
+    FAILED=$((FAILED + failed))
+  fi
+  if [ "$rc" -ne 0 ]; then problem "ctest $tree"; fi
+  if [ -z "$line" ] || [ "${total:-0}" -eq 0 ]; then problem "ctest $tree ran no test"; fi
+}
+
+# ---- 1. packages -------------------------------------------------------------
+phase_begin "deps"
+if [ -n "${CI:-}" ]; then deps_what=ci; else deps_what=all; fi
+if ! bash "$ROOT/scripts/deps.sh" "$deps_what"; then
+  echo "test.sh: FAILED: scripts/deps.sh" >&2
+  exit 1
+fi
+phase_end
+
+# ---- 2. native + Windows under Wine -----------------------------------------
+phase_begin "build $BUILD_DIR (+windows)"
+if build_tree "$BUILD_DIR" -DQV_WITH_WINDOWS=ON; then
+  phase_end
+  phase_begin "ctest $BUILD_DIR"
+  run_ctest "$BUILD_DIR"
+fi
+phase_end
+
+# ---- 3. sanitizers -----------------------------------------------------------
+if [ "$QV_TEST_ASAN" != 0 ]; then
+  phase_begin "build $ASAN_BUILD_DIR"
+  if build_tree "$ASAN_BUILD_DIR" -DQV_SANITIZE=ON -DQV_WITH_WINDOWS=OFF -DQV_BENCH=OFF; then
+    phase_end
+    phase_begin "ctest $ASAN_BUILD_DIR"
+    run_ctest "$ASAN_BUILD_DIR"
+  fi
+  phase_end
+fi
+
+# ---- 4. fuzzing --------------------------------------------------------------
+if [ "$QV_TEST_FUZZ" != 0 ] && [ -f "$ROOT/tests/fuzz/CMakeLists.txt" ]; then
+  phase_begin "fuzz $FUZZ_BUILD_DIR"
+  if CC=clang CXX=clang++ BUILD_TARGET=qv_fuzzers build_tree "$FUZZ_BUILD_DIR" \
+       -DQV_FUZZ=ON -DQV_WITH_WINDOWS=OFF -DQV_BENCH=OFF; then
+    mapfile -t fuzzers < <(find "$FUZZ_BUILD_DIR" -type f -executable -name 'fuzz_*' ! -name '*.*' | sort)
+    n=${#fuzzers[@]}
+    if [ "$n" -eq 0 ]; then
+      echo "test.sh: no fuzz_* programs were built"
+    else
+      # Up to JOBS at once; the whole pass takes about QV_FUZZ_SECONDS.
+      par=$((JOBS < n ? JOBS : n))
+      rounds=$(((n + par - 1) / par))
+      each=$((QV_FUZZ_SECONDS / rounds))
+      [ "$each" -lt 5 ] && each=5
+      echo "test.sh: $n fuzzer(s), $each s each, $par at a time"
+      mkdir -p "$FUZZ_BUILD_DIR/corpus" "$FUZZ_BUILD_DIR/artifacts" "$FUZZ_BUILD_DIR/logs"
+      pids=()
+      names=()
+      for f in "${fuzzers[@]}"; do
+        name=$(basename "$f")
+        corpus=$FUZZ_BUILD_DIR/corpus/$name
+        mkdir -p "$corpus"
+        # Seeds from the repository are copied: new inputs stay in the build tree.
+        [ -d "$ROOT/tests/fuzz/corpus/$name" ] && cp -rn "$ROOT/tests/fuzz/corpus/$name/." "$corpus/"
+        args=(-max_total_time="$each" -timeout=10 -rss_limit_mb=2048
+              -artifact_prefix="$FUZZ_BUILD_DIR/artifacts/$name-")
+        [ -f "$ROOT/tests/fuzz/$name.dict" ] && args+=(-dict="$ROOT/tests/fuzz/$name.dict")
+        "$f" "${args[@]}" "$corpus" >"$FUZZ_BUILD_DIR/logs/$name.log" 2>&1 &
+        pids+=($!)
+        names+=("$name")
+        if [ "${#pids[@]}" -ge "$par" ]; then
+          wait "${pids[0]}"; rc=$?
+          if [ $rc -eq 0 ]; then PASSED=$((PASSED + 1)); echo "fuzz ok: ${names[0]}"
+          else FAILED=$((FAILED + 1)); tail -40 "$FUZZ_BUILD_DIR/logs/${names[0]}.log"; problem "fuzzer ${names[0]} (exit $rc)"; fi
+          pids=("${pids[@]:1}"); names=("${names[@]:1}")
+        fi
+      done
+      while [ "${#pids[@]}" -gt 0 ]; do
+        wait "${pids[0]}"; rc=$?
+        if [ $rc -eq 0 ]; then PASSED=$((PASSED + 1)); echo "fuzz ok: ${names[0]}"
+        else FAILED=$((FAILED + 1)); tail -40 "$FUZZ_BUILD_DIR/logs/${names[0]}.log"; problem "fuzzer ${names[0]} (exit $rc)"; fi
+        pids=("${pids[@]:1}"); names=("${names[@]:1}")
+      done
+    fi
+  fi
+  phase_end
+fi
+
+# ---- summary -----------------------------------------------------------------
+echo
+echo "==== summary ($((SECONDS - T_START)) s)"
+printf '  %s\n' "${TIMES[@]}"
+if [ "${#PROBLEMS[@]}" -gt 0 ]; then
+  echo "  problems:"
+  printf '    %s\n' "${PROBLEMS[@]}"
+fi
+echo "vorn: $PASSED passed, $FAILED failed"
+[ "${#PROBLEMS[@]}" -eq 0 ] && [ "$FAILED" -eq 0 ]
