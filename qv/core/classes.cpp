@@ -8,6 +8,14 @@
 #include "qv/dsp/oper.h"
 #include "qv/dsp/fourier.h"
 #include "qv/dsp/soundpipe.h"
+#include "qv/dsp/ampdet.h"
+#include "qv/dsp/deline.h"
+#include "qv/dsp/dist.h"
+#include "qv/dsp/freqmul.h"
+#include "qv/dsp/gener.h"
+#include "qv/dsp/oversam.h"
+#include "qv/dsp/shift.h"
+#include "qv/dsp/threshold.h"
 #include "qv/gfx/wid/butt.h"
 #include "qv/gfx/wid/knob.h"
 #include "qv/gfx/wid/pic.h"
@@ -21,25 +29,25 @@ const QV_class QV[] = {
     {"QV_Effect_Zero", QV_Effect_Zero_options},
     {"QV_Effect_Hipass", QV_Effect_Hipass_options},
     {"QV_Effect_Lopass", QV_Effect_Lopass_options},
-    {"QV_Effect_Freqmul", nullptr},
-    {"QV_Effect_Nefreqmul", nullptr},
-    {"QV_Effect_Gtzero", nullptr},
-    {"QV_Effect_Ltzero", nullptr},
+    {"QV_Effect_Freqmul", QV_Effect_Freqmul_options},
+    {"QV_Effect_Nefreqmul", QV_Effect_Nefreqmul_options},
+    {"QV_Effect_Gtzero", QV_Effect_Gtzero_options},
+    {"QV_Effect_Ltzero", QV_Effect_Ltzero_options},
     {"QV_Effect_Bapass", QV_Effect_Bapass_options},
-    {"QV_Effect_Ampdet", nullptr},
+    {"QV_Effect_Ampdet", QV_Effect_Ampdet_options},
     {"QV_Effect_Copy", QV_Effect_Copy_options},
     {"QV_Effect_Oper", QV_Effect_Oper_options},
     {"QV_Effect_Koef", QV_Effect_Koef_options},
-    {"QV_Effect_Dist", nullptr},
-    {"QV_Effect_Deline", nullptr},
-    {"QV_Effect_Oversam", nullptr},
-    {"QV_Effect_Shift", nullptr},
-    {"QV_Effect_Nshift", nullptr},
+    {"QV_Effect_Dist", QV_Effect_Dist_options},
+    {"QV_Effect_Deline", QV_Effect_Deline_options},
+    {"QV_Effect_Oversam", QV_Effect_Oversam_options},
+    {"QV_Effect_Shift", QV_Effect_Shift_options},
+    {"QV_Effect_Nshift", QV_Effect_Nshift_options},
     {"QV_Fourier_Transform", QV_Fourier_Transform_options},
     {"QV_Fourier_Noisegate", nullptr},
-    {"QV_Gener", nullptr},
-    {"QV_Gener_White", nullptr},
-    {"QV_Gener_Exp", nullptr},
+    {"QV_Gener", QV_Gener_options},
+    {"QV_Gener_White", QV_Gener_White_options},
+    {"QV_Gener_Exp", QV_Gener_Exp_options},
     {"QV_Wid", QV_Wid_options},
     {"QV_Wid_Pic", QV_Wid_Pic_options},
     {"QV_Wid_Butt", QV_Wid_Butt_options},
