@@ -7,6 +7,7 @@
 #include "qv/dsp/filters.h"
 #include "qv/dsp/oper.h"
 #include "qv/dsp/fourier.h"
+#include "qv/dsp/noisegate.h"
 #include "qv/dsp/soundpipe.h"
 #include "qv/dsp/ampdet.h"
 #include "qv/dsp/deline.h"
@@ -18,6 +19,7 @@
 #include "qv/dsp/threshold.h"
 #include "qv/gfx/wid/butt.h"
 #include "qv/gfx/wid/knob.h"
+#include "qv/gfx/wid/pal.h"
 #include "qv/gfx/wid/pic.h"
 #include "qv/gfx/wid/text.h"
 
@@ -44,7 +46,7 @@ const QV_class QV[] = {
     {"QV_Effect_Shift", QV_Effect_Shift_options},
     {"QV_Effect_Nshift", QV_Effect_Nshift_options},
     {"QV_Fourier_Transform", QV_Fourier_Transform_options},
-    {"QV_Fourier_Noisegate", nullptr},
+    {"QV_Fourier_Noisegate", QV_Fourier_Noisegate_options},
     {"QV_Gener", QV_Gener_options},
     {"QV_Gener_White", QV_Gener_White_options},
     {"QV_Gener_Exp", QV_Gener_Exp_options},
@@ -52,7 +54,7 @@ const QV_class QV[] = {
     {"QV_Wid_Pic", QV_Wid_Pic_options},
     {"QV_Wid_Butt", QV_Wid_Butt_options},
     {"QV_Wid_Knob", QV_Wid_Knob_options},
-    {"QV_Wid_Pal", nullptr},
+    {"QV_Wid_Pal", QV_Wid_Pal_options},
     {"QV_Wid_Text", QV_Wid_Text_options},
     {nullptr, nullptr},
 };
