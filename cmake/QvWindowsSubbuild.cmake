@@ -20,6 +20,12 @@ endif()
 set(QV_WINDOWS_JOBS ${_qv_ncpu} CACHE STRING "Parallel jobs of the Windows sub-build")
 set(QV_WINDOWS_BINARY_DIR "${PROJECT_BINARY_DIR}/windows")
 
+# Make hands its job server down by itself; Ninja gets an explicit job count.
+set(_qv_build_command)
+if(CMAKE_GENERATOR MATCHES "Ninja")
+  set(_qv_build_command BUILD_COMMAND "${CMAKE_COMMAND}" --build "${QV_WINDOWS_BINARY_DIR}" -j ${QV_WINDOWS_JOBS})
+endif()
+
 ExternalProject_Add(qv_windows
   SOURCE_DIR "${PROJECT_SOURCE_DIR}"
   BINARY_DIR "${QV_WINDOWS_BINARY_DIR}"
@@ -29,7 +35,7 @@ ExternalProject_Add(qv_windows
     "-DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchain-mingw-i686.cmake"
     "-DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}"
     "-DQV_WERROR=${QV_WERROR}"
-  BUILD_COMMAND "${CMAKE_COMMAND}" --build "${QV_WINDOWS_BINARY_DIR}" -j ${QV_WINDOWS_JOBS}
+  ${_qv_build_command}
   BUILD_ALWAYS TRUE
   INSTALL_COMMAND ""
   USES_TERMINAL_CONFIGURE TRUE
