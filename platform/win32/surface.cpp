@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstring>
 
 static_assert(sizeof(QV_Bitmap_Description) == sizeof(BITMAPINFOHEADER), "BITMAPINFOHEADER layout");
 static_assert(offsetof(QV_Bitmap_Description, biHeight) == offsetof(BITMAPINFOHEADER, biHeight),
@@ -15,7 +16,7 @@ HBITMAP__* QV_platform_bitmap_create(const QV_Bitmap_Description& description, v
 {
     BITMAPINFO info{};
     static_assert(offsetof(BITMAPINFO, bmiHeader) == 0, "BITMAPINFO starts with its header");
-    info.bmiHeader = *reinterpret_cast<const BITMAPINFOHEADER*>(&description);
+    std::memcpy(&info.bmiHeader, &description, sizeof info.bmiHeader);
     *bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, bits, nullptr, 0);
     if (!bitmap) *bits = nullptr;
