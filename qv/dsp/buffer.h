@@ -37,6 +37,10 @@ public:
     // and allocations that fail, keeping the buffer as it was; returns whether it acted.
     bool resize(int32_t request);
 
+    // Whether a buffer lives at this address; the candidate is compared, never followed.
+    // Options that name a buffer use it to refuse other objects.
+    static bool alive(const void* candidate);
+
     // The samples the effect is to read or write in this run (null for a null buffer),
     // carrying out the switching crossfade. A null effect is a steady reader.
     static int32_t* access(const QV_Effect* effect, QV_Buffer* buffer);

@@ -59,10 +59,11 @@ protected:
     }
 
     // Store and report for an option that names a buffer (-i, -o, ...): given an
-    // argument, its 32-bit value is kept as the buffer whatever the kind.
+    // argument, its value is kept as the buffer whatever the kind, when it is a buffer
+    // or null; any other object is refused and the setting stays.
     static QV_value bufferOption(QV_Buffer*& slot, const QV_value& arg)
     {
-        if (arg.given()) slot = static_cast<QV_Buffer*>(arg.value.p);
+        if (arg.given() && (!arg.value.p || QV_Buffer::alive(arg.value.p))) slot = static_cast<QV_Buffer*>(arg.value.p);
         return QV_value::ofObject(slot);
     }
 

@@ -221,12 +221,8 @@ TEST_F(FilterTest, SwitchedBackOnAFilterStartsFromSilence)
     EXPECT_EQ(bp->x1, 0);
     run(x);
     QV_command("QV_Effect %o -on 1", bp);
-    run(std::vector<int32_t>(64, 0));  // the switching block works on the work halves
-    std::vector<int32_t> again = run(x);
-    reference::Bandpass r{bp->coefficients().c0, bp->coefficients().c1, bp->coefficients().c2};
-    for (int32_t j = 0; j < 64; ++j) r.step(0);
-    for (size_t j = 0; j < x.size(); ++j) ASSERT_EQ(again[j], r.step(x[j]));
-    EXPECT_EQ(std::vector<int32_t>(again.begin(), again.begin() + 1), std::vector<int32_t>(fresh.begin(), fresh.begin() + 1));
+    run(std::vector<int32_t>(64, 0));  // the switching block: silence keeps the state clear
+    EXPECT_EQ(run(x), fresh);
 }
 
 TEST_F(FilterTest, NullBuffersAreNeitherReadNorWritten)

@@ -262,6 +262,24 @@ TEST_F(PipeTest, ClearSilencesBuffersAndResetsEffects)
     QV_command("%o -delete", b);
 }
 
+TEST_F(PipeTest, BufferOptionsTakeOnlyBuffers)
+{
+    QV_Buffer* b = nullptr;
+    QV_command("QV_Buffer", &b);
+    ProbeEffect* other = probe("other");
+    QV_Effect* copy = nullptr;
+    QV_command("QV_Effect_Copy -i %o -o %o", &copy, b, b);
+    QV_Buffer* input = nullptr;
+    QV_command("%o -i %o -i", copy, other, &input);
+    EXPECT_EQ(input, b);
+    QV_command("%o -i 0x10 -i", copy, &input);
+    EXPECT_EQ(input, b);
+    QV_command("%o -i 0 -i", copy, &input);
+    EXPECT_EQ(input, nullptr);
+    QV_command("%o -delete", copy);
+    QV_command("%o -delete", b);
+}
+
 TEST(Effect, CreatedWithoutCurrentPipeIsNeverRun)
 {
     ASSERT_EQ(QV_Soundpipe::current, nullptr);

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "product_graph.h"
+
+namespace {
+
+const std::string DIR = QV_TEST_BINARY_DIR;
+
+// Runs qvrun with the arguments; the exit status, standard output and standard error.
+struct Result {
+    int status;
+    std::string out, err;
+};
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+Result qvrun(const std::string& args)
+{
+    const std::string out = DIR + "/qvrun.out", err = DIR + "/qvrun.err";
+    const int status = std::system((std::string(QVRUN_PATH) + " " + args + " >" + out + " 2>" + err).c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
+}
+
+std::string script(const std::string& name, const std::string& text)
+{
+    const std::string path = DIR + "/" + name;
+    std::ofstream(path) << text;
+    return path;
+}
+
+// A mono 16-bit file of noise; its samples as the plug-in converts them into Q30.
+std::vector<int32_t> writeNoise(const std::string& path, int32_t rate, int frames)
+{
+    SF_INFO info = {};
+    info.samplerate = rate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> d(-30000, 30000);
+    std::vector<short> pcm(frames);
+    std::vector<int32_t> q30(frames);
+    for (int j = 0; j < frames; ++j) {
+        pcm[j] = static_cast<short>(d(random));
+        q30[j] = static_cast<int32_t>(pcm[j] / 32768.0f * 1073741824.0);
+    }
+    sf_write_short(f, pcm.data(), frames);
+    sf_close(f);
+    return q30;
+}
+
+std::vector<int32_t> readDump(const std::string& path)
+{
+    std::vector<int32_t> v;
+    std::ifstream in(path);
+    for (long x; in >> x;) v.push_back(static_cast<int32_t>(x));
+    return v;
+}
+
+TEST(Qvrun, RunsTheProductGraphFromItsExampleScript)
+{
+    const std::vector<int32_t> x = writeNoise(DIR + "/noise.wav", 48000, 48000 + 100);
+    const Result r = qvrun(std::string(QV_SOURCE_DIR) + "/tools/qvrun/examples/vorn.qv --in " + DIR +
+                           "/noise.wav:buf_i --out buf_o:" + DIR + "/filtered.wav --dump buf_o:" + DIR + "/filtered.txt");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "0\n1\n");  // the answers of -b and -e
+
+    ProductGraph graph(48000);
+    graph.setCutoff(knobCutoff(1500.0f));
+    const std::vector<int32_t> expected = graph.run(x);
+    EXPECT_EQ(readDump(DIR + "/filtered.txt"), expected);
+
+    SF_INFO info = {};
+    SNDFILE* f = sf_open((DIR + "/filtered.wav").c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(info.samplerate, 48000);
+    EXPECT_EQ(info.channels, 1);
+    EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, SF_FORMAT_FLOAT);
+    std::vector<float> y(expected.size() + 1);
+    ASSERT_EQ(sf_read_float(f, y.data(), y.size()), static_cast<sf_count_t>(expected.size()));
+    sf_close(f);
+    for (size_t j = 0; j < expected.size(); ++j)
+        ASSERT_EQ(y[j], static_cast<float>(expected[j]) * 9.313225746154785e-10f) << j;
+}
+
+TEST(Qvrun, AnswersQueriesAndRunsGeneratorsForAGivenTime)
+{
+    const std::string path = script("ramp.qv",
+                                    "pipe = QV_Soundpipe -bl 100 -b  # current already: 0\n"
+                                    "b = QV_Buffer -l\n"
+                                    "\n"
+                                    "k = QV_Effect_Koef -i $b -o $b -k 0.001 -k\n"
+                                    "$k -oper -mode\n"
+                                    "QV_Effect $k -clock\n");
+    const Result r = qvrun(path + " --rate 1000 --seconds 0.25 --block 50 --dump b:" + DIR + "/ramp.txt");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "0\n100\n16909\nset\n0\n");
+    const std::vector<int32_t> ramp = readDump(DIR + "/ramp.txt");
+    ASSERT_EQ(ramp.size(), 250u);
+    // Each run adds k to the 50 samples the buffer holds.
+    EXPECT_EQ(ramp[0], 16909);
+    EXPECT_EQ(ramp[249], 5 * 16909);
+}
+
+TEST(Qvrun, NamesTheFailingLine)
+{
+    struct Case {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"p = QV_Soundpipe -bl 8\nb = QV_Buffer -zz 3\n", "bad.qv:2: Param not found"},
+        {"QV_Nothing\n", "bad.qv:1: Command not found"},
+        {"p = QV_Soundpipe\nQV_Buffer -t $q\n", "bad.qv:2: unknown name $q"},
+        {"b = QV_Buffer\nQV_Soundpipe $b -bl 4\n", "bad.qv:2: $b is not a QV_Soundpipe"},
+        {"b = QV_Buffer\n$b -delete\n", "bad.qv:2: -delete is not available"},
+        {"QV_Effect_Zero -o 0x10\n", "bad.qv:1: objects are written as $NAME"},
+        {"QV_Buffer -t %s\n", "bad.qv:1: placeholders are not available"},
+        {"b = QV_Buffer\nb = QV_Buffer\n", "bad.qv:2: b is kept already"},
+        {"b = QV_Buffer\nx = QV_Buffer $b -l 3\n", "bad.qv:2: x = ... creates nothing"},
+    };
+    for (const Case& c : cases) {
+        const Result r = qvrun(script("bad.qv", c.text) + " --rate 8000 --seconds 1");
+        EXPECT_NE(r.status, 0) << c.text;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.text << r.err;
+    }
+}
+
+TEST(Qvrun, RefusesRunsItCannotDo)
+{
+    const std::string ok = script("ok.qv", "p = QV_Soundpipe -bl 8\nb = QV_Buffer\nc = QV_Buffer -l 4\n");
+    std::ofstream(DIR + "/garbage.wav") << "not audio";
+    struct Case {
+        std::string args;
+        const char* message;
+    } cases[] = {
+        {"", "no rate"},
+        {"--rate 8000", "nothing to run"},
+        {"--in " + DIR + "/missing.wav:b", "missing.wav"},
+        {"--in " + DIR + "/garbage.wav:b", "garbage.wav"},
+        {"--rate 8000 --seconds 1 --dump p:" + DIR + "/x.txt", "p is not a buffer"},
+        {"--rate 8000 --seconds 1 --block 9", "block 9 is longer"},
+        {"--rate 8000 --seconds 1 --dump c:" + DIR + "/x.txt", "block 8 is longer than a dumped buffer"},
+        {"--rate 8000 --seconds 1 --pipe b", "b is not a pipe"},
+        {"--rate 8000 --seconds 1 --out b:" + DIR + "/no/such/dir.wav", "dir.wav"},
+        {"--rate -3", "--rate wants"},
+        {"--in nocolon", "--in wants FILE:NAME"},
+    };
+    for (const Case& c : cases) {
+        const Result r = qvrun(ok + " " + c.args);
+        EXPECT_NE(r.status, 0) << c.args;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
+    }
+    EXPECT_NE(qvrun(DIR + "/missing.qv --rate 8000").err.find("Cannot open file"), std::string::npos);
+}
+
+}  // namespace
