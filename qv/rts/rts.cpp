@@ -65,6 +65,7 @@ QV_Rts::QV_Rts(const char* name)
 
 QV_Rts::~QV_Rts()
 {
+    closeBlocks();
     if (classItem.chain) classItem.chain->remove(&classItem);
     if (instanceItem.chain) instanceItem.chain->remove(&instanceItem);
     deleteModes(modes);
@@ -103,6 +104,8 @@ QV_status QV_Rts::init()
 
 QV_status QV_Rts::deinit()
 {
+    // Also from the open state: no block may be using the channels deleted here.
+    closeBlocks();
     deleteModes(modes);
     deleteChans(inputs);
     deleteChans(outputs);

@@ -1,0 +1,33 @@
+#pragma once
+// The test ASIO driver as the tests see it: its DLL, loaded from the path registered for
+// its class (the module COM loads as well), and the controls the DLL exports.
+#include <windows.h>
+
+#include "tests/win/asio_driver/test_asio.h"
+
+class TestDriverDll {
+public:
+    // Loads the DLL on first use; fails the test (fatally) when the driver is not registered.
+    static TestDriverDll* get();
+
+    TestAsioConfig defaults() const;
+    void configure(const TestAsioConfig& config) const;
+    TestAsioStats stats() const;
+
+private:
+    TestAsioDefaults defaultsFn = nullptr;
+    TestAsioConfigure configureFn = nullptr;
+    TestAsioReadStats statsFn = nullptr;
+};
+
+// Waits up to timeoutMs for done() to hold; true when it did.
+template <class Done>
+bool waitFor(Done done, DWORD timeoutMs)
+{
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > timeoutMs) return false;
+        Sleep(1);
+    }
+    return true;
+}
