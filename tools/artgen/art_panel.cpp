@@ -139,7 +139,7 @@ Picture paintBackground()
         const double fibres = tiledNoise(x, y, n, n, 9, 63, 12) - 0.5;
         const double cloud = tiledNoise(x, y, n, n, 3, 3, 13) - 0.5;
         const double grain = hashed(static_cast<int>(x), static_cast<int>(y), 14) - 0.5;
-        const double k = 1.0 + 0.07 * streaks + 0.05 * fibres + 0.04 * cloud + 0.035 * grain;
+        const double k = 1.0 + 0.12 * streaks + 0.09 * fibres + 0.05 * cloud + 0.05 * grain;
         return brightened(base, k);
     });
     return pictureOf(c);

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "qv/core/cfuncs.h"
+#include "qv/core/command.h"
 #include "qv/gfx/pic/pic.h"
 #include "qv/gfx/vid.h"
+#include "qv/gfx/wid/pal.h"
 #include "tools/artgen/icon_file.h"
 #include "tools/artgen/resource_set.h"
 
@@ -180,6 +182,58 @@ TEST(Pictures, EdgePiecesRepeatWithoutSeams)
                 EXPECT_EQ(std::memcmp(&a, &b, 4), 0) << p.name << " " << i << "," << j;
             }
     }
+}
+
+TEST(Pictures, MeterScalesHoldEverySegmentOfEveryMeter)
+{
+    // Segment numbers in the green byte, the meter's key in the blue byte ("-ch g -cg key").
+    struct Scale {
+        const char* name;
+        int keys, segments, segmentWidth, segmentHeight;
+        bool vertical;  // meters side by side, segment 0 at the bottom
+    };
+    for (const Scale sc : {Scale{"i41x89", 8, 44, 4, 1, true}, Scale{"i91x17", 2, 30, 2, 7, false}})
+        for (int key = 0; key < sc.keys; ++key) {
+            SCOPED_TRACE(std::string(sc.name) + " key " + std::to_string(key));
+            // A full level in the foreground colour (the threshold lies above every segment).
+            QV_Wid_Pal_Line line;
+            QV_Wid_Pal* meter = nullptr;
+            ASSERT_EQ(QV_command("QV_Wid_Pal -w 10 -h 10 -ln %o -res %s -ch g -cg %i -mn 0 -mx %i -bg %i -fg %i -rl 2", &meter, &line,
+                                 sc.name, key, sc.segments - 1, static_cast<int>(0xFF101010), static_cast<int>(0xFF00FF00)),
+                      QV_OK);
+            meter->level(1.0f, true);
+            for (int i = 0; i < sc.segments; ++i) {
+                const QV_Wid_Pal_Line::Box& b = line.boxes[i];
+                ASSERT_LE(b.minX, b.maxX) << "segment " << i;
+                EXPECT_EQ(b.maxX - b.minX + 1, sc.segmentWidth);
+                EXPECT_EQ(b.maxY - b.minY + 1, sc.segmentHeight);
+                if (i > 0) {
+                    const QV_Wid_Pal_Line::Box& below = line.boxes[i - 1];
+                    if (sc.vertical) {
+                        EXPECT_LT(b.maxY, below.minY);
+                        EXPECT_EQ(b.minX, below.minX);
+                    } else {
+                        EXPECT_GT(b.minX, below.maxX);
+                        EXPECT_EQ(b.minY, below.minY);
+                    }
+                }
+            }
+            // Only segment pixels changed colour: the housing keeps the scale's own pixels.
+            int lit = 0;
+            for (int y = 0; y < meter->scale.height; ++y)
+                for (int x = 0; x < meter->scale.width; ++x) {
+                    const QV_Pix_A32 c = meter->picture.row(y)[x];
+                    const QV_Pix_A32 s = meter->scale.row(y)[x];
+                    if (c.green == 0xFF && c.red == 0 && c.blue == 0) {
+                        ++lit;
+                        EXPECT_EQ(s.blue, key);
+                    } else {
+                        EXPECT_EQ(std::memcmp(&c, &s, 4), 0) << "pixel " << x << "," << y;
+                    }
+                }
+            EXPECT_EQ(lit, sc.segments * sc.segmentWidth * sc.segmentHeight);
+            QV_command("%o -delete", meter);
+        }
 }
 
 TEST(Icon, FourSquare24BitImages)
