@@ -8,6 +8,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <mutex>
 #include <string>
 
@@ -57,6 +58,10 @@ std::string fontFile(const char* face, bool bold, int* faceIndex)
         if (bold && fileExists(kTahomaBold)) return kTahomaBold;
         if (fileExists(kTahoma)) return kTahoma;
     }
+    // Fontconfig keeps its configuration and caches until FcFini: hand them back at exit,
+    // so leak checkers see only what is really left over.
+    static const bool releasedAtExit = std::atexit([] { FcFini(); }) == 0;
+    (void)releasedAtExit;
     std::string file;
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face));
