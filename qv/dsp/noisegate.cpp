@@ -146,8 +146,7 @@ QV_Fourier_Noisegate::~QV_Fourier_Noisegate()
     delete delayed;
     delete profile;
     delete gain;
-    delete first;
-    if (second != first) delete second;
+    for (QV_Buffer* b : madeOutputs) delete b;
 }
 
 bool QV_Fourier_Noisegate::resize(QV_Buffer* spectrum)
@@ -233,12 +232,13 @@ QV_value QV_Fourier_Noisegate::m_i(QV_Fourier_Noisegate* self, QV_value arg)
 
 QV_value QV_Fourier_Noisegate::output(QV_Fourier_Noisegate* self, QV_Buffer*& slot, QV_value arg)
 {
-    // A replaced output goes back to whoever handed it in; only the buffer in the slot
-    // is the gate's to delete.
+    // A buffer made here may be in use elsewhere after it was replaced: it lives as long
+    // as the gate.
     if (arg.given()) {
         slot = static_cast<QV_Buffer*>(arg.value.p);
     } else if (!slot && self->input) {
         slot = QV_fourier_buffer(self->input->length());
+        self->madeOutputs.push_back(slot);
     }
     return QV_value::ofObject(slot);
 }

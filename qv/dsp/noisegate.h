@@ -10,7 +10,10 @@
 //
 // The five transforms and the delay line belong to the gate alone: they are created
 // outside every sound pipe and run only from the gate's process(), in its own order.
+// Of the output buffers the gate deletes only those it made itself; a buffer handed in
+// with -o1 or -o2 stays its maker's, like every buffer a command created.
 #include <cstdint>
+#include <vector>
 
 #include "qv/core/api.h"
 #include "qv/core/options.h"
@@ -32,8 +35,8 @@ public:
     QV_Buffer* signal = nullptr;  // the time-domain signal; not owned
     QV_Buffer* profile;           // owned; the learned magnitude per bin, M = L/4 + 1
     QV_Buffer* gain;              // owned; N complex gains, UNITY_GAIN means 1
-    QV_Buffer* first = nullptr;   // owned; applies the kernel of the previous block
-    QV_Buffer* second = nullptr;  // owned; applies the kernel of this block
+    QV_Buffer* first = nullptr;   // applies the kernel of the previous block
+    QV_Buffer* second = nullptr;  // applies the kernel of this block
     QV_Fourier_Transform* analysis;     // A: forward, windowed, of the signal
     QV_Fourier_Transform* delayedSpectrum;  // D: forward, of the delayed signal
     QV_Fourier_Transform* kernel;       // K: backward, of the gain spectrum
@@ -41,6 +44,7 @@ public:
     QV_Fourier_Transform* secondHalf;   // H2: forward, of the kernel's second half
     QV_Effect_Deline* delay;
     uint8_t learning = 0;
+    std::vector<QV_Buffer*> madeOutputs;  // owned; the outputs -o1 and -o2 created
 
     QV_Fourier_Noisegate();
     ~QV_Fourier_Noisegate() override;

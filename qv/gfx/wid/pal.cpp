@@ -26,6 +26,14 @@ int32_t segmentOf(uint32_t w, int32_t channel) { return (w >> (8 * channel)) & 0
 // What is left of a word for comparing with a key: the channel byte and alpha cleared.
 uint32_t keyPart(uint32_t w, int32_t channel) { return w & ~(0xFFu << (8 * channel)) & 0x00FFFFFFu; }
 
+// x rounded to a 32-bit real. The i686 build keeps float arithmetic in wider x87
+// registers, where which segment a level reaches would differ from 32-bit reals.
+inline float real32(float x)
+{
+    volatile float rounded = x;
+    return rounded;
+}
+
 // A real truncated toward zero into 32 bits, held at the range.
 int32_t truncated(float x)
 {
@@ -37,8 +45,9 @@ int32_t truncated(float x)
 // (1 - fraction) * from + fraction * to, byte by byte, truncated toward zero.
 QV_Pix_A32 mix(QV_Pix_A32 from, QV_Pix_A32 to, float fraction)
 {
-    auto byte = [fraction](uint8_t a, uint8_t b) {
-        return static_cast<uint8_t>((1.0f - fraction) * a + fraction * b);
+    const float rest = real32(1.0f - fraction);
+    auto byte = [rest, fraction](uint8_t a, uint8_t b) {
+        return static_cast<uint8_t>(real32(real32(rest * a) + real32(fraction * b)));
     };
     return QV_Pix_A32{byte(from.blue, to.blue), byte(from.green, to.green), byte(from.red, to.red),
                       byte(from.alpha, to.alpha)};
@@ -116,10 +125,11 @@ void QV_Wid_Pal::level(float x, bool noUpdate)
     if (!l->scanned) scan();
 
     const float n = static_cast<float>(span + 1);
-    const int32_t current = truncated(n * l->level + static_cast<float>(l->lowest));
-    const float target = n * x + static_cast<float>(l->lowest);
+    const float lowest = static_cast<float>(l->lowest);
+    const int32_t current = truncated(real32(real32(n * l->level) + lowest));
+    const float target = real32(real32(n * x) + lowest);
     const int32_t t = truncated(target);
-    const float fraction = target - static_cast<float>(t);
+    const float fraction = real32(target - static_cast<float>(t));
     const bool rising = t > current;
     l->level = x;
 
@@ -128,7 +138,7 @@ void QV_Wid_Pal::level(float x, bool noUpdate)
     const QV_Pix_A32 upper = pixelOf(static_cast<uint32_t>(l->upper));
     for (int32_t i = current;; i += rising ? 1 : -1) {
         // A one-segment line divides 0 by 0: no position reaches the threshold.
-        const float r = span ? static_cast<float>(static_cast<int64_t>(i) - l->lowest) / static_cast<float>(span)
+        const float r = span ? real32(static_cast<float>(static_cast<int64_t>(i) - l->lowest) / static_cast<float>(span))
                              : std::numeric_limits<float>::quiet_NaN();
         const QV_Pix_A32 on = r >= l->threshold ? upper : foreground;
         paintSegment(i, i == t ? mix(background, on, fraction) : rising ? on : background);

@@ -199,8 +199,8 @@ TEST(GateSetup, ProcessesOnlyOnceInputSignalAndOutputsAreSet)
     ASSERT_EQ(QV_command("%o -o2 %o", gate, out), QV_OK);
     gate->process();
     EXPECT_NEAR(out->main[0], 1000, 2);
-    // The handed-in output is the gate's now: deleting the gate deletes it.
     QV_command("%o -delete", gate);
+    QV_command("%o -delete", out);
     QV_command("%o -delete", spectrum);
     QV_command("%o -delete", signal);
 }
@@ -273,20 +273,27 @@ TEST(GateSetup, SubEffectsStayOutOfTheCurrentPipe)
     QV_command("%o -delete", pipe);
 }
 
-TEST(GateSetup, OneBufferInBothOutputsIsDeletedOnce)
+TEST(GateSetup, HandedInOutputsStayWithTheirMaker)
 {
+    // The outputs the -o1 and -o2 queries make go with the gate (the fixture never deletes
+    // them); buffers handed in, also replaced ones and one in both slots, stay alive.
     QV_Buffer* spectrum = nullptr;
     QV_Buffer* both = nullptr;
     QV_Buffer* replaced = nullptr;
+    QV_Buffer* made = nullptr;
     QV_Fourier_Noisegate* gate = nullptr;
     ASSERT_EQ(QV_command("QV_Buffer -l 32", &spectrum), QV_OK);
     ASSERT_EQ(QV_command("QV_Buffer -l 32", &both), QV_OK);
     ASSERT_EQ(QV_command("QV_Buffer -l 32", &replaced), QV_OK);
-    ASSERT_EQ(QV_command("QV_Fourier_Noisegate -i %o -o1 %o -o1 %o -o2 %o", &gate, spectrum, replaced, both, both),
+    ASSERT_EQ(QV_command("QV_Fourier_Noisegate -i %o -o1 -o1 %o -o1 %o -o2 %o", &gate, spectrum, &made, replaced,
+                         both, both),
               QV_OK);
+    EXPECT_NE(made, nullptr);
+    EXPECT_EQ(gate->madeOutputs.size(), 1u);
     QV_command("%o -delete", gate);
-    // A replaced output went back to its owner.
     EXPECT_EQ(replaced->length(), 32);
+    EXPECT_EQ(both->length(), 32);
+    QV_command("%o -delete", both);
     QV_command("%o -delete", replaced);
     QV_command("%o -delete", spectrum);
 }
