@@ -308,7 +308,7 @@ TEST(BandpassTopOfBand, ProductGraphIsStableOverTheWholeKnobAtEveryClock)
             const std::vector<int32_t> constant = graph.run(std::vector<int32_t>(clock, static_cast<int32_t>(0.5 * FULL)));
             EXPECT_LT(std::abs(constant.back()), 0.002 * FULL) << where;
 
-            const double w = 2 * M_PI * 0.45;
+            const double w = 2 * reference::PI * 0.45;
             const std::vector<int32_t> high = graph.run(reference::sine(8192, 0.5, w));
             const double expected = 0.5 * FULL * std::abs(reference::productResponse(f, clock, w));
             EXPECT_NEAR(reference::amplitudeAt(high, 4096, w), expected, 0.001 * expected) << where;

@@ -6,6 +6,8 @@
 
 namespace reference {
 
+constexpr double PI = 3.14159265358979323846;
+
 inline int32_t low32(int64_t x) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(x))); }
 
 // One-pole step as stated: u = (x - s) + 2^31 unsigned; p = upper word of u * k;
@@ -17,11 +19,13 @@ inline int32_t onepole(int32_t s, int32_t x, uint32_t k)
     return low32(s + p - k / 2);
 }
 
-// Upper 32 bits of twice the signed 64-bit product.
+// The product over 2^bits rounded toward minus infinity, as a division: with 31 bits the
+// upper 32 bits of twice the signed 64-bit product.
 inline int32_t scaled(int32_t a, int32_t c, int bits = 31)
 {
-    const __int128 twice = static_cast<__int128>(a) * c * 2;
-    return low32(static_cast<int64_t>(twice >> (bits + 1)));
+    const int64_t product = static_cast<int64_t>(a) * c, d = int64_t{1} << bits;
+    const int64_t quotient = product / d - (product % d < 0 ? 1 : 0);
+    return low32(quotient);
 }
 
 struct Bandpass {
@@ -48,7 +52,7 @@ struct Prototype {
 
 inline Prototype prototype(double f, double q, double fs)
 {
-    const double wa = 2 * M_PI * f * q, wb = 2 * M_PI * f / q;
+    const double wa = 2 * PI * f * q, wb = 2 * PI * f / q;
     return {fs * ((wb - wa) / (wb * wa)) * 0.5, fs * (1 / (wb * wa)) * fs};
 }
 
@@ -81,7 +85,7 @@ inline double bandpassDesign(double f, double fs) { return f < 0.3 * fs ? f : 0.
 inline std::complex<double> productResponse(float cutoff, double fs, double w)
 {
     const std::complex<double> z1 = std::polar(1.0, -w), z2 = z1 * z1;
-    const double a = 2 * M_PI * cutoff / (2 * M_PI * cutoff + fs);
+    const double a = 2 * PI * cutoff / (2 * PI * cutoff + fs);
     const std::complex<double> hipass = 1.0 - a / (1.0 - (1 - a) * z1);
     const Prototype p = prototype(bandpassDesign(cutoff, fs), 0.618f, fs);
     const std::complex<double> bandpass = p.e * (1.0 - z2) / ((p.e + p.g) - (2 * p.g - 1) * z1 + (p.g - p.e) * z2);

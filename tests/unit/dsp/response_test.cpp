@@ -23,7 +23,7 @@ TEST(ProductResponse, MatchesTheFloatingPointTransferFunction)
             graph.setCutoff(cutoff);
             int measured = 0;
             for (double hz = 20; hz < 0.49 * clock; hz *= 1.25) {
-                const double w = 2 * M_PI * hz / clock;
+                const double w = 2 * reference::PI * hz / clock;
                 const double expected = std::abs(reference::productResponse(cutoff, clock, w));
                 if (20 * std::log10(expected) < -60) continue;
                 // Long enough to settle at 20 Hz, then whole periods are not needed: the fit
@@ -73,7 +73,7 @@ TEST(ProductResponse, SwitchedOnFadesTheFilterIn)
 {
     ProductGraph graph(48000);
     graph.setOn(false);
-    const std::vector<int32_t> x = reference::sine(512 * 3, 0.5, 2 * M_PI * 50 / 48000);
+    const std::vector<int32_t> x = reference::sine(512 * 3, 0.5, 2 * reference::PI * 50 / 48000);
     graph.run(std::vector<int32_t>(x.begin(), x.begin() + 512));
     graph.setOn(true);
     const std::vector<int32_t> block(x.begin() + 512, x.begin() + 1024);
