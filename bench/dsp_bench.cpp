@@ -142,7 +142,7 @@ BENCHMARK_CAPTURE(runAlone, oper_add, "QV_Effect_Oper -i1 %o -o %o -i2 %o -oper 
 BENCHMARK_CAPTURE(runAlone, oper_mul, "QV_Effect_Oper -i1 %o -o %o -i2 %o -oper mul");
 BENCHMARK_CAPTURE(runAlone, oper_div, "QV_Effect_Oper -i1 %o -o %o -i2 %o -oper div");
 BENCHMARK_CAPTURE(runAlone, koef_mul, "QV_Effect_Koef -i %o -o %o -oper mul -k 0.5");
-// Every block switches the copy on or off: the crossfade and the work copies.
+// Every block switches the copy on or off: the work copies of a switching run.
 BENCHMARK_CAPTURE(runAlone, switching_copy, "QV_Effect_Copy -i %o -o %o", true);
 
 }  // namespace
