@@ -9,7 +9,7 @@ namespace {
 struct KneeSettings {
     int32_t threshold;  // T, quarter-size units
     int32_t halfKnee;   // H
-    int32_t rate;       // unsigned-style Q32 fraction of the residual, 0 .. 2^31 - 1
+    int32_t rate;       // Q32: the share of the residual the bias takes per sample, 0 .. 2^31 - 1
 };
 
 // Q30 in, Q30 out; the clipping runs on the input at a quarter of its size. Asymmetric

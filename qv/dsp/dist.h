@@ -20,7 +20,7 @@ public:
     int32_t ceiling = 16777216;   // -d * 2^31
     int32_t halfKnee = 0;         // H = (ceiling - T) / 2
     int32_t threshold = 0;        // T = ceiling * (1 - softness)
-    int32_t shift = 1;
+    int32_t shift = 1;            // the kernel's halvings of the input; fixed
     int32_t flags = 0;            // bit 0: asymmetric lower bound
     double softness = 0.5;        // -s, kept within 0 .. 1
 
