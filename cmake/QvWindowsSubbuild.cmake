@@ -20,10 +20,15 @@ endif()
 set(QV_WINDOWS_JOBS ${_qv_ncpu} CACHE STRING "Parallel jobs of the Windows sub-build")
 set(QV_WINDOWS_BINARY_DIR "${PROJECT_BINARY_DIR}/windows")
 
+option(QV_WINDOWS_KEEP_GOING "Windows sub-build (Ninja): build what can be built past a failure" OFF)
+
 # Make hands its job server down by itself; Ninja gets an explicit job count.
 set(_qv_build_command)
 if(CMAKE_GENERATOR MATCHES "Ninja")
   set(_qv_build_command BUILD_COMMAND "${CMAKE_COMMAND}" --build "${QV_WINDOWS_BINARY_DIR}" -j ${QV_WINDOWS_JOBS})
+  if(QV_WINDOWS_KEEP_GOING)
+    list(APPEND _qv_build_command -- -k 0)
+  endif()
 endif()
 
 ExternalProject_Add(qv_windows

@@ -15,7 +15,7 @@ QV_APT_OPTS=(-y -q --no-install-recommends -o DPkg::Lock::Timeout=600)
 
 QV_PKGS_BUILD=(
   cmake g++ make ninja-build pkg-config
-  googletest libgtest-dev libbenchmark-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
   libfreetype-dev libfontconfig-dev libsndfile1-dev libsox-dev
   clang libclang-rt-14-dev
   g++-mingw-w64-i686 mingw-w64-tools binutils-mingw-w64-i686

@@ -41,9 +41,10 @@ generator_args() { # tree -> generator option for a new tree (Ninja when there)
   if command -v ninja >/dev/null; then echo "-GNinja"; fi
 }
 
-build_tree() { # tree, then cmake configure options
+build_tree() { # tree, then cmake configure options; 1 when configure failed
   local tree=$1 log
   shift
+  BUILD_FAILED=0
   mkdir -p "$tree"
   log=$tree/build.log
   # shellcheck disable=SC2046
@@ -53,9 +54,12 @@ build_tree() { # tree, then cmake configure options
     problem "configure $tree"
     return 1
   fi
-  if ! cmake --build "$tree" -j "$JOBS" ${BUILD_TARGET:+--target $BUILD_TARGET} 2>&1 | tee "$log"; then
+  # Keep going past a failure: the tests of whatever did build still run.
+  local keep=(-k 0)
+  grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja' "$tree/CMakeCache.txt" || keep=(-k)
+  if ! cmake --build "$tree" -j "$JOBS" ${BUILD_TARGET:+--target $BUILD_TARGET} -- "${keep[@]}" 2>&1 | tee "$log"; then
     problem "build $tree"
-    return 1
+    BUILD_FAILED=1
   fi
   local warnings
   warnings=$(grep -c 'warning:' "$log")
@@ -89,7 +93,7 @@ phase_end
 
 # ---- 2. native + Windows under Wine -----------------------------------------
 phase_begin "build $BUILD_DIR (+windows)"
-if build_tree "$BUILD_DIR" -DQV_WITH_WINDOWS=ON; then
+if build_tree "$BUILD_DIR" -DQV_WITH_WINDOWS=ON -DQV_WINDOWS_KEEP_GOING=ON; then
   phase_end
   phase_begin "ctest $BUILD_DIR"
   run_ctest "$BUILD_DIR"
@@ -111,7 +115,7 @@ fi
 if [ "$QV_TEST_FUZZ" != 0 ] && [ -f "$ROOT/tests/fuzz/CMakeLists.txt" ]; then
   phase_begin "fuzz $FUZZ_BUILD_DIR"
   if CC=clang CXX=clang++ BUILD_TARGET=qv_fuzzers build_tree "$FUZZ_BUILD_DIR" \
-       -DQV_FUZZ=ON -DQV_WITH_WINDOWS=OFF -DQV_BENCH=OFF; then
+       -DQV_FUZZ=ON -DQV_WITH_WINDOWS=OFF -DQV_BENCH=OFF && [ "$BUILD_FAILED" = 0 ]; then
     mapfile -t fuzzers < <(find "$FUZZ_BUILD_DIR" -type f -executable -name 'fuzz_*' ! -name '*.*' | sort)
     n=${#fuzzers[@]}
     if [ "$n" -eq 0 ]; then
