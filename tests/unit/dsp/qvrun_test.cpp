@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -14,7 +15,14 @@
 
 namespace {
 
-const std::string DIR = QV_TEST_BINARY_DIR;
+// Each test case has a folder of its own: ctest runs them side by side.
+std::string folder()
+{
+    const std::string dir = std::string(QV_TEST_BINARY_DIR) + "/qvrun_" +
+                            ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::create_directories(dir);
+    return dir;
+}
 
 // Runs qvrun with the arguments; the exit status, standard output and standard error.
 struct Result {
@@ -32,14 +40,14 @@ std::string slurp(const std::string& path)
 
 Result qvrun(const std::string& args)
 {
-    const std::string out = DIR + "/qvrun.out", err = DIR + "/qvrun.err";
+    const std::string out = folder() + "/qvrun.out", err = folder() + "/qvrun.err";
     const int status = std::system((std::string(QVRUN_PATH) + " " + args + " >" + out + " 2>" + err).c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
 }
 
 std::string script(const std::string& name, const std::string& text)
 {
-    const std::string path = DIR + "/" + name;
+    const std::string path = folder() + "/" + name;
     std::ofstream(path) << text;
     return path;
 }
@@ -75,19 +83,20 @@ std::vector<int32_t> readDump(const std::string& path)
 
 TEST(Qvrun, RunsTheProductGraphFromItsExampleScript)
 {
-    const std::vector<int32_t> x = writeNoise(DIR + "/noise.wav", 48000, 48000 + 100);
-    const Result r = qvrun(std::string(QV_SOURCE_DIR) + "/tools/qvrun/examples/vorn.qv --in " + DIR +
-                           "/noise.wav:buf_i --out buf_o:" + DIR + "/filtered.wav --dump buf_o:" + DIR + "/filtered.txt");
+    const std::string dir = folder();
+    const std::vector<int32_t> x = writeNoise(dir + "/noise.wav", 48000, 48000 + 100);
+    const Result r = qvrun(std::string(QV_SOURCE_DIR) + "/tools/qvrun/examples/vorn.qv --in " + dir +
+                           "/noise.wav:buf_i --out buf_o:" + dir + "/filtered.wav --dump buf_o:" + dir + "/filtered.txt");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "0\n1\n");  // the answers of -b and -e
 
     ProductGraph graph(48000);
     graph.setCutoff(knobCutoff(1500.0f));
     const std::vector<int32_t> expected = graph.run(x);
-    EXPECT_EQ(readDump(DIR + "/filtered.txt"), expected);
+    EXPECT_EQ(readDump(dir + "/filtered.txt"), expected);
 
     SF_INFO info = {};
-    SNDFILE* f = sf_open((DIR + "/filtered.wav").c_str(), SFM_READ, &info);
+    SNDFILE* f = sf_open((dir + "/filtered.wav").c_str(), SFM_READ, &info);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(info.samplerate, 48000);
     EXPECT_EQ(info.channels, 1);
@@ -101,6 +110,7 @@ TEST(Qvrun, RunsTheProductGraphFromItsExampleScript)
 
 TEST(Qvrun, AnswersQueriesAndRunsGeneratorsForAGivenTime)
 {
+    const std::string dir = folder();
     const std::string path = script("ramp.qv",
                                     "pipe = QV_Soundpipe -bl 100 -b  # current already: 0\n"
                                     "b = QV_Buffer -l\n"
@@ -108,10 +118,10 @@ TEST(Qvrun, AnswersQueriesAndRunsGeneratorsForAGivenTime)
                                     "k = QV_Effect_Koef -i $b -o $b -k 0.001 -k\n"
                                     "$k -oper -mode\n"
                                     "QV_Effect $k -clock\n");
-    const Result r = qvrun(path + " --rate 1000 --seconds 0.25 --block 50 --dump b:" + DIR + "/ramp.txt");
+    const Result r = qvrun(path + " --rate 1000 --seconds 0.25 --block 50 --dump b:" + dir + "/ramp.txt");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "0\n100\n16909\nset\n0\n");
-    const std::vector<int32_t> ramp = readDump(DIR + "/ramp.txt");
+    const std::vector<int32_t> ramp = readDump(dir + "/ramp.txt");
     ASSERT_EQ(ramp.size(), 250u);
     // Each run adds k to the 50 samples the buffer holds.
     EXPECT_EQ(ramp[0], 16909);
@@ -143,21 +153,22 @@ TEST(Qvrun, NamesTheFailingLine)
 
 TEST(Qvrun, RefusesRunsItCannotDo)
 {
+    const std::string dir = folder();
     const std::string ok = script("ok.qv", "p = QV_Soundpipe -bl 8\nb = QV_Buffer\nc = QV_Buffer -l 4\n");
-    std::ofstream(DIR + "/garbage.wav") << "not audio";
+    std::ofstream(dir + "/garbage.wav") << "not audio";
     struct Case {
         std::string args;
         const char* message;
     } cases[] = {
         {"", "no rate"},
         {"--rate 8000", "nothing to run"},
-        {"--in " + DIR + "/missing.wav:b", "missing.wav"},
-        {"--in " + DIR + "/garbage.wav:b", "garbage.wav"},
-        {"--rate 8000 --seconds 1 --dump p:" + DIR + "/x.txt", "p is not a buffer"},
+        {"--in " + dir + "/missing.wav:b", "missing.wav"},
+        {"--in " + dir + "/garbage.wav:b", "garbage.wav"},
+        {"--rate 8000 --seconds 1 --dump p:" + dir + "/x.txt", "p is not a buffer"},
         {"--rate 8000 --seconds 1 --block 9", "block 9 is longer"},
-        {"--rate 8000 --seconds 1 --dump c:" + DIR + "/x.txt", "block 8 is longer than a dumped buffer"},
+        {"--rate 8000 --seconds 1 --dump c:" + dir + "/x.txt", "block 8 is longer than a dumped buffer"},
         {"--rate 8000 --seconds 1 --pipe b", "b is not a pipe"},
-        {"--rate 8000 --seconds 1 --out b:" + DIR + "/no/such/dir.wav", "dir.wav"},
+        {"--rate 8000 --seconds 1 --out b:" + dir + "/no/such/dir.wav", "dir.wav"},
         {"--rate -3", "--rate wants"},
         {"--in nocolon", "--in wants FILE:NAME"},
     };
@@ -166,7 +177,7 @@ TEST(Qvrun, RefusesRunsItCannotDo)
         EXPECT_NE(r.status, 0) << c.args;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
     }
-    EXPECT_NE(qvrun(DIR + "/missing.qv --rate 8000").err.find("Cannot open file"), std::string::npos);
+    EXPECT_NE(qvrun(dir + "/missing.qv --rate 8000").err.find("Cannot open file"), std::string::npos);
 }
 
 }  // namespace
