@@ -13,8 +13,8 @@ inline uint32_t upper(int32_t x, int32_t y)
     return static_cast<uint32_t>(static_cast<uint64_t>((static_cast<int64_t>(x) * y) >> 32));
 }
 
-// The butterflies of both directions; they differ only in how a and the twiddle product
-// are scaled. Within a stage the butterflies touch disjoint pairs.
+// The butterflies of both directions (Q30 values, Q31 twiddles); they differ only in how a
+// and the twiddle product are scaled. Within a stage the butterflies touch disjoint pairs.
 template <bool Backward>
 void butterflies(int32_t* v, int32_t s, const QV_Fourier_Twiddle* w)
 {
