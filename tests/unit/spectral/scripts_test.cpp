@@ -27,9 +27,10 @@ std::string slurp(const std::string& path)
     return s.str();
 }
 
-Result qvrun(const std::string& args)
+// Each test names its own files, so that ctest may run the tests side by side.
+Result qvrun(const std::string& tag, const std::string& args)
 {
-    const std::string out = DIR + "/spectral_qvrun.out", err = DIR + "/spectral_qvrun.err";
+    const std::string out = DIR + "/" + tag + ".out", err = DIR + "/" + tag + ".err";
     const int status = std::system((std::string(QVRUN_PATH) + " " + args + " >" + out + " 2>" + err).c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
 }
@@ -62,8 +63,8 @@ std::vector<long> readDump(const std::string& path)
 
 TEST(SpectralScripts, FourierExampleBuildsReportsAndRuns)
 {
-    const std::string noise = writeNoise("spectral_noise.wav", 512 * 20, 1);
-    const Result r = qvrun(EXAMPLES + "fourier.qv --in " + noise + ":in --in " + noise + ":spectrum");
+    const std::string noise = writeNoise("spectral_fourier.wav", 512 * 20, 1);
+    const Result r = qvrun("spectral_fourier", EXAMPLES + "fourier.qv --in " + noise + ":in --in " + noise + ":spectrum");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "forward\nsin\n7\nbackward\n");
 }
@@ -73,7 +74,7 @@ TEST(SpectralScripts, NoisegateExamplePassesTheSpectrumWhileNotLearning)
     const int blocks = 20;
     const std::string spectrum = writeNoise("spectral_spectrum.wav", 512 * blocks, 2);
     const std::string signal = writeNoise("spectral_signal.wav", 512 * blocks, 3);
-    const Result r = qvrun(EXAMPLES + "noisegate.qv --in " + spectrum + ":spectrum --in " + signal + ":signal --dump o2:" +
+    const Result r = qvrun("spectral_noisegate", EXAMPLES + "noisegate.qv --in " + spectrum + ":spectrum --in " + signal + ":signal --dump o2:" +
                            DIR + "/spectral_o2.txt --dump spectrum:" + DIR + "/spectral_spectrum.txt");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "0\n");
