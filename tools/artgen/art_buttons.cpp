@@ -95,7 +95,7 @@ std::vector<Picture> paintPowerButton()
             const Plane core = coverage(kWidth, kHeight, powerSymbol(20.0, cy, 5.2, 0.8), kSamples);
             paintLit(c, mark, core, coverage(kWidth, kHeight, kCap.shape(), kSamples));
         } else {
-            paintUnlit(c, mark, rgb(17, 18, 21));
+            paintUnlit(c, mark, palette::engraved());
         }
         frames.push_back(pictureOf(c));
     }

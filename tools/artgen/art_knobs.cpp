@@ -19,9 +19,12 @@ constexpr double kStart = -135.0;
 constexpr double kSweep = 270.0;
 constexpr double kLight = -45.0;  // bearing the light comes from
 
+// Radii and widths for a knob of s pixels, scaled from the 64-pixel design; strokes keep a
+// minimum width on small knobs, which also get finer supersampling.
 struct KnobGeometry {
     int size;
-    double c, trackR, trackW, bodyR, faceR, pointerIn, pointerOut, pointerW, samples;
+    double c, trackR, trackW, bodyR, faceR, pointerIn, pointerOut, pointerW;
+    int samples;
 
     explicit KnobGeometry(int s)
         : size(s), c(s / 2.0)
@@ -36,7 +39,6 @@ struct KnobGeometry {
         pointerW = std::max(2.6 * k, 1.7);
         samples = s >= 48 ? 4 : 6;
     }
-    int n() const { return static_cast<int>(samples); }
     Field disc(double r) const
     {
         const double cc = c;
@@ -58,14 +60,14 @@ Canvas knobBody(const KnobGeometry& g)
     const int s = g.size;
     Canvas c(s, s);
     const double k = s / 64.0;
-    const Plane groove = coverage(s, s, g.track(kStart + kSweep), g.n());
+    const Plane groove = coverage(s, s, g.track(kStart + kSweep), g.samples);
     c.paint(groove, rgb(9, 10, 12, 0.92));
     c.paint(without(shifted(groove, 0.5 * k + 0.2, 0.7 * k + 0.2), groove), palette::white(0.10));
 
-    const Plane body = coverage(s, s, g.disc(g.bodyR), g.n());
-    const Plane face = coverage(s, s, g.disc(g.faceR), g.n());
+    const Plane body = coverage(s, s, g.disc(g.bodyR), g.samples);
+    const Plane face = coverage(s, s, g.disc(g.faceR), g.samples);
     c.paint(blurred(shifted(body, 1.3 * k, 2.3 * k), 2.0 * k + 0.3), palette::black(0.85));
-    c.paint(coverage(s, s, g.disc(g.bodyR + 0.8), g.n()), palette::outline());
+    c.paint(coverage(s, s, g.disc(g.bodyR + 0.8), g.samples), palette::outline());
     const double cc = g.c;
     // Skirt: a bevel whose side facing the light is bright.
     c.paint(body, [cc](double x, double y) {
@@ -74,7 +76,7 @@ Canvas knobBody(const KnobGeometry& g)
     });
     // Groove between skirt and top, then the top: a shallow dome with concentric brushing,
     // whose two soft reflections stay put as the cap turns.
-    c.paint(coverage(s, s, g.disc(g.faceR + 0.7), g.n()), rgb(12, 13, 15, 0.9));
+    c.paint(coverage(s, s, g.disc(g.faceR + 0.7), g.samples), rgb(12, 13, 15, 0.9));
     const double lx = cc - 0.45 * g.faceR, ly = cc - 0.5 * g.faceR, span = 2.0 * g.faceR;
     c.paint(face, [=](double x, double y) {
         const double d = std::hypot(x - lx, y - ly) / span;
@@ -99,7 +101,7 @@ Picture knobFrame(const KnobGeometry& g, const KnobBase& base, double turn)
     Canvas c = base.body;
     const double angle = kStart + kSweep * turn;
     const Plane& outside = base.outside;
-    const Plane lit = coverage(s, s, g.track(angle), g.n());
+    const Plane lit = coverage(s, s, g.track(angle), g.samples);
     c.paint(intersected(blurred(lit, 1.5 * s / 64.0 + 0.4), outside), withAlpha(palette::accent(), 0.6));
     c.paint(lit, palette::accent());
 
@@ -108,10 +110,10 @@ Picture knobFrame(const KnobGeometry& g, const KnobBase& base, double turn)
     const double ax = cc + dx * g.pointerIn, ay = cc + dy * g.pointerIn;
     const double bx = cc + dx * g.pointerOut, by = cc + dy * g.pointerOut;
     const Field pointer = [=](double x, double y) { return segment(x, y, ax, ay, bx, by) - g.pointerW / 2; };
-    const Plane mark = coverage(s, s, pointer, g.n());
+    const Plane mark = coverage(s, s, pointer, g.samples);
     c.paint(intersected(blurred(mark, 1.2 * s / 64.0 + 0.3), base.face), withAlpha(palette::accent(), 0.55));
     c.paint(mark, palette::accent());
-    c.paint(coverage(s, s, [&](double x, double y) { return pointer(x, y) + g.pointerW * 0.3; }, g.n()),
+    c.paint(coverage(s, s, [&](double x, double y) { return pointer(x, y) + g.pointerW * 0.3; }, g.samples),
             withAlpha(palette::accentCore(), 0.85));
     return pictureOf(c);
 }
@@ -122,8 +124,8 @@ std::vector<Picture> paintKnob(int size, int frames)
 {
     const KnobGeometry g(size);
     const int s = g.size;
-    const KnobBase base{knobBody(g), without(Plane(s, s, 1.0), coverage(s, s, g.disc(g.bodyR + 0.8), g.n())),
-                        coverage(s, s, g.disc(g.faceR), g.n())};
+    const KnobBase base{knobBody(g), without(Plane(s, s, 1.0), coverage(s, s, g.disc(g.bodyR + 0.8), g.samples)),
+                        coverage(s, s, g.disc(g.faceR), g.samples)};
     std::vector<Picture> out;
     for (int f = 0; f < frames; ++f) out.push_back(knobFrame(g, base, static_cast<double>(f) / (frames - 1)));
     return out;

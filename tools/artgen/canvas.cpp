@@ -127,18 +127,6 @@ Plane intersected(const Plane& a, const Plane& b)
     return out;
 }
 
-Plane united(const Plane& a, const Plane& b)
-{
-    Plane out(a.width(), a.height());
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const double u = a.at(x, y);
-            const double v = b.at(x, y);
-            out.at(x, y) = u + v - u * v;
-        }
-    return out;
-}
-
 Canvas::Canvas(int width, int height)
     : width_(width), height_(height), pixels_(static_cast<size_t>(width) * height, Premultiplied{0, 0, 0, 0})
 {
@@ -163,18 +151,6 @@ void Canvas::paint(const Plane& mask, const Paint& paint)
 void Canvas::paint(const Plane& mask, Colour colour)
 {
     paint(mask, [colour](double, double) { return colour; });
-}
-
-void Canvas::compose(const Canvas& layer)
-{
-    for (size_t i = 0; i < pixels_.size(); ++i) {
-        const Premultiplied& s = layer.pixels_[i];
-        Premultiplied& d = pixels_[i];
-        d.r = s.r + d.r * (1 - s.a);
-        d.g = s.g + d.g * (1 - s.a);
-        d.b = s.b + d.b * (1 - s.a);
-        d.a = s.a + d.a * (1 - s.a);
-    }
 }
 
 Colour Canvas::pixel(int x, int y) const

@@ -50,7 +50,6 @@ Plane shifted(const Plane& p, double dx, double dy);
 // a·(1 − b): a with b cut out.
 Plane without(const Plane& a, const Plane& b);
 Plane intersected(const Plane& a, const Plane& b);
-Plane united(const Plane& a, const Plane& b);
 
 using Paint = std::function<Colour(double x, double y)>;
 
@@ -62,15 +61,14 @@ public:
     // Source-over: the paint, its alpha scaled by the mask, over what the canvas holds.
     void paint(const Plane& mask, const Paint& paint);
     void paint(const Plane& mask, Colour colour);
-    // Source-over of a whole canvas of the same size.
-    void compose(const Canvas& layer);
-    // Straight colour of one pixel (alpha 0 gives black).
-    Colour pixel(int x, int y) const;
     // Straight-alpha bytes blue, green, red, alpha, rows top to bottom; colour bytes of
     // fully transparent pixels are 0 so equal empty areas give equal tiles.
     std::vector<uint8_t> bgra() const;
 
 private:
+    // Straight colour of one pixel (alpha 0 gives black).
+    Colour pixel(int x, int y) const;
+
     struct Premultiplied {
         double r, g, b, a;
     };

@@ -13,7 +13,7 @@ inline Colour capBottom() { return rgb(40, 42, 49); }
 inline Colour outline() { return rgb(8, 9, 11); }
 inline Colour silverTop() { return rgb(240, 242, 247); }
 inline Colour silverBottom() { return rgb(150, 155, 168); }
-inline Colour engraved() { return rgb(20, 21, 25); }
+inline Colour engraved() { return rgb(17, 18, 21); }
 inline Colour accent() { return rgb(255, 78, 158); }
 inline Colour accentCore() { return rgb(255, 196, 226); }
 inline Colour white(double a) { return rgb(255, 255, 255, a); }

@@ -66,6 +66,5 @@ inline double band(double y, double top, double bottom) { return std::max(top - 
 
 inline double unite(double a, double b) { return std::min(a, b); }
 inline double intersect(double a, double b) { return std::max(a, b); }
-inline double subtract(double a, double b) { return std::max(a, -b); }
 
 }  // namespace artgen::shapes
