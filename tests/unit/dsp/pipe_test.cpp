@@ -209,12 +209,16 @@ TEST_F(PipeTest, SwitchingOffRunsOnceMoreThenResets)
 TEST_F(PipeTest, OnThenOffBeforeARunChangesNothing)
 {
     ProbeEffect* e = probe("e");
+    QV_command("QV_Effect %o -on 0", e);
+    pipe->process();
+    ASSERT_FALSE(e->onState);
+    const int calls = e->processCalls, resets = e->resetCalls;
     QV_command("QV_Effect %o -on 1", e);
     QV_command("QV_Effect %o -on 0", e);
-    QV_command("QV_Effect %o -on 1", e);
     pipe->process();
-    EXPECT_EQ(e->resetCalls, 0);
-    EXPECT_EQ(e->processCalls, 1);
+    EXPECT_EQ(e->processCalls, calls);
+    EXPECT_EQ(e->resetCalls, resets);
+    EXPECT_FALSE(e->onState);
 }
 
 TEST_F(PipeTest, InitIsAskedAgainUntilItSucceeds)
