@@ -63,7 +63,9 @@ const char* QV_Application::readPresetFile(const char* path)
         message = "Bad content in preset file.";
     else if (std::fread(header, 1, sizeof header, file) != sizeof header)
         message = "Cannot read header in preset file.";
-    else if (std::strncmp(header, QV_product_string, sizeof header) != 0)
+    // The product string has no zero before its end: comparing all L bytes is comparing
+    // the texts, without reading past a header that is not terminated.
+    else if (std::memcmp(header, QV_product_string, sizeof header) != 0)
         message = "Wrong header in preset file.";
     else
         for (Param* param : {static_cast<Param*>(&state), static_cast<Param*>(&frequency)}) {

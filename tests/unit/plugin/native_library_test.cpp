@@ -38,7 +38,7 @@ TEST(NativeLibrary, ExportsOnlyTheEntryPointAndFiltersThroughTheRecord)
     for (size_t i = in.size() / 2; i < in.size(); ++i) peak = std::fmax(peak, std::fabs(left[i]));
     EXPECT_LT(peak, 0.02);  // 40 Hz, well below the cutoff
     effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
-    dlclose(library);
+    // The library stays loaded: the headless text keeps its font engine for the process.
 }
 
 }  // namespace
