@@ -18,8 +18,7 @@ VstIntPtr dispatchToEffect(AEffect* record, VstInt32 opcode, VstInt32 index, Vst
     if (!effect) return 0;
     const VstIntPtr result = effect->dispatcher(opcode, index, value, ptr, opt);
     if (opcode == effClose) {
-        // The record dies with the object; a host that calls it again finds no object.
-        record->object = nullptr;
+        // The record is part of the object: it goes with it.
         delete effect;
         return 1;
     }
