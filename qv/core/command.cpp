@@ -196,6 +196,7 @@ QV_status QV_vcommand(const char* command, va_list args)
         QV_specialobject =
             token.kind != QV_KIND_TEXT ? nullptr : *word == '%' ? token.value.s : word;
         object = factory();
+        if (!object) return unusable(command, "nothing to act on");
         object->options = table;
         object->command = command;
         if (token.kind != QV_KIND_NONE) reader.writeOutObject(object);

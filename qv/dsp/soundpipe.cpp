@@ -79,9 +79,9 @@ QV_Effect* QV_Soundpipe::findEffect(const void* candidate)
 QV_Object* QV_Soundpipe::create()
 {
     // "current" hands back the current pipe, but only as the command's last word; with
-    // no pipe current a new one is made, since the interpreter needs an object.
+    // no pipe current there is nothing to hand back and the command is refused.
     const char* word = QV_specialobject;
-    if (word && std::strcmp(word, "current") == 0 && current) return current;
+    if (word && std::strcmp(word, "current") == 0) return current;
     return new QV_Soundpipe();
 }
 

@@ -83,6 +83,12 @@ TEST_F(PipeTest, FactoryHandsBackTheCurrentPipeForALastWordCurrent)
     EXPECT_EQ(other->blockLength, 4);
     QV_command("%o -delete", other);
     EXPECT_EQ(QV_Soundpipe::current, nullptr);
+
+    QV_Soundpipe* none = nullptr;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(QV_command("QV_Soundpipe current", &none), QV_ERROR_COMMAND_NOT_PARAM);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(none, nullptr);
     QV_command("%o -b 1", pipe);
 }
 
