@@ -210,13 +210,22 @@ int run(const Options& o)
     if (block <= 0) return failWith("the pipe has no block length: give --block");
     if (!pipe->setBlockLength(block)) return failWith("block " + std::to_string(block) + " is longer than the pipe's buffers hold");
 
+    // A buffer that follows the pipe holds one block; one with a length of its own (an
+    // oversampler's output, say) holds its share of each block, at its own rate.
+    const auto samplesPerBlock = [block](const QV_Buffer* b, int32_t n) {
+        return b->pipe ? n : static_cast<int32_t>(int64_t{b->length()} * n / block);
+    };
+    const auto rateOf = [block, rate](const QV_Buffer* b) {
+        return b->pipe ? rate : rate * std::max(1, b->length() / block);
+    };
+
     std::vector<std::unique_ptr<AudioOutput>> outputs;
     std::vector<QV_Buffer*> outputBuffers;
     for (const Options::Link& link : o.outputs) {
         QV_Buffer* b = bufferNamed(script, link.name, error);
         if (!b) return failWith(error);
         outputs.push_back(std::make_unique<AudioOutput>());
-        if (!outputs.back()->open(link.path, rate)) return failWith(outputs.back()->error());
+        if (!outputs.back()->open(link.path, rateOf(b))) return failWith(outputs.back()->error());
         outputBuffers.push_back(b);
     }
     std::vector<Dump> dumps;
@@ -250,9 +259,11 @@ int run(const Options& o)
         pipe->setBlockLength(n);
         pipe->process();
         for (size_t k = 0; k < outputs.size(); ++k)
-            if (!outputs[k]->write(outputBuffers[k]->main, n)) return failWith(o.outputs[k].path + ": " + outputs[k]->error());
+            if (!outputs[k]->write(outputBuffers[k]->main, samplesPerBlock(outputBuffers[k], n)))
+                return failWith(o.outputs[k].path + ": " + outputs[k]->error());
         for (const Dump& d : dumps)
-            for (int32_t j = 0; j < n; ++j) std::fprintf(d.file, "%d\n", static_cast<int>(d.buffer->main[j]));
+            for (int32_t j = 0, m = samplesPerBlock(d.buffer, n); j < m; ++j)
+                std::fprintf(d.file, "%d\n", static_cast<int>(d.buffer->main[j]));
         progress.at(done + n);
     }
     for (size_t k = 0; k < outputs.size(); ++k)

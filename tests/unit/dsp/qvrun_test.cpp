@@ -128,6 +128,22 @@ TEST(Qvrun, AnswersQueriesAndRunsGeneratorsForAGivenTime)
     EXPECT_EQ(ramp[249], 5 * 16909);
 }
 
+TEST(Qvrun, WritesABufferOfItsOwnLengthInFullAtItsOwnRate)
+{
+    const std::string dir = folder();
+    writeNoise(dir + "/noise.wav", 8000, 1000);
+    const Result r = qvrun(std::string(QV_SOURCE_DIR) + "/tools/qvrun/examples/oversample8.qv --in " + dir +
+                           "/noise.wav:in --dump up:" + dir + "/up.txt --out up:" + dir + "/up.wav");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readDump(dir + "/up.txt").size(), 8000u) << "eight samples for every input sample";
+    SF_INFO info = {};
+    SNDFILE* f = sf_open((dir + "/up.wav").c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(info.samplerate, 64000);
+    EXPECT_EQ(info.frames, 8000);
+    sf_close(f);
+}
+
 TEST(Qvrun, NamesTheFailingLine)
 {
     struct Case {
