@@ -104,7 +104,7 @@ TEST(VornRender, RefusesBadArguments)
     const std::string in = scratch("args.wav");
     writeTone(in, 1000, 8000, 800, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     const std::string out = scratch("args-out.wav");
-    for (const std::string args :
+    for (const std::string& args :
          {std::string(""), in, in + " " + out + " --knob 5", in + " " + out + " --knob 20000",
           in + " " + out + " --param 1.5", in + " " + out + " --param nan",
           in + " " + out + " --knob 100 --param 0.5", in + " " + out + " --block 0",

@@ -358,14 +358,13 @@ TEST(VstAudio, EmptyBlocksAndSharedBuffers)
     // The host hands the same buffer in and out.
     host.effect->setParameter(host.effect, 0, 0.0f);
     std::vector<float> signal = tone(500, 2048);
-    std::vector<float> expected = signal;
-    for (int pass = 0; pass < 2; ++pass) {
+    for (int pass = 0; pass < 2; ++pass) {  // the first pass fades the switch
         std::vector<float> shared = signal, other(signal.size());
         float* in[1] = {shared.data()};
         float* out[2] = {shared.data(), other.data()};
         host.effect->processReplacing(host.effect, in, out, static_cast<VstInt32>(shared.size()));
-        if (pass == 1)
-            for (size_t i = 0; i < shared.size(); ++i) ASSERT_EQ(shared[i], q30(expected[i])) << i;
+        if (pass == 0) continue;
+        for (size_t i = 0; i < shared.size(); ++i) ASSERT_EQ(shared[i], q30(signal[i])) << i;
     }
 }
 

@@ -37,6 +37,13 @@ void PrintTo(const PluginFile& file, std::ostream* out)
 
 const PluginFile pluginFiles[] = {{"dll", VORN_DLL_PATH}, {"exe", VORN_EXE_PATH}};
 
+// An exported function or variable of the module, typed as the caller expects it.
+template <class T>
+T exported(HMODULE module, const char* name)
+{
+    return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
 HMODULE loadPlugin(const char* path)
 {
     // Once loaded, a module stays for the process: the executable pins itself anyway.
@@ -168,7 +175,7 @@ protected:
     {
         module = loadPlugin(GetParam().path);
         ASSERT_NE(module, nullptr) << GetParam().path << " error " << GetLastError();
-        entry = reinterpret_cast<EntryPoint>(GetProcAddress(module, "VSTPluginMain"));
+        entry = exported<EntryPoint>(module, "VSTPluginMain");
         ASSERT_NE(entry, nullptr);
         hostVersion = 2400;
         effect = entry(hostCallback);
@@ -234,12 +241,12 @@ protected:
 
 TEST_P(VstHost, ExportsTheEntryPointUnderEveryNameAndTheFrameworkInterface)
 {
-    const FARPROC main = GetProcAddress(module, "VSTPluginMain");
+    const EntryPoint main = exported<EntryPoint>(module, "VSTPluginMain");
     for (const char* alias : {"main", "MAIN", "_VSTPluginMain"})
-        EXPECT_EQ(GetProcAddress(module, alias), main) << alias;
-    auto forward = reinterpret_cast<EntryPoint>(GetProcAddress(module, "_MAIN"));
+        EXPECT_EQ(exported<EntryPoint>(module, alias), main) << alias;
+    const EntryPoint forward = exported<EntryPoint>(module, "_MAIN");
     ASSERT_NE(forward, nullptr);
-    EXPECT_NE(reinterpret_cast<FARPROC>(forward), main);
+    EXPECT_NE(forward, main);
     AEffect* second = forward(hostCallback);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->magic, kEffectMagic);
@@ -250,11 +257,11 @@ TEST_P(VstHost, ExportsTheEntryPointUnderEveryNameAndTheFrameworkInterface)
                              "hInstance", "_Z13QV_error_funcPKciS0_S0_S0_S0_", "_Z10QV_initallv",
                              "_ZN12QV_Soundpipe7processEv", "_ZN12QV_Win_Win324hwndEP6HWND__",
                              "_ZN11QV_Dlg_FileC1EP6QV_WinPc", "_ZN9QV_ApptplC1Ev"})
-        EXPECT_NE(GetProcAddress(module, name), nullptr) << name;
-    const HINSTANCE* instance = reinterpret_cast<const HINSTANCE*>(GetProcAddress(module, "hInstance"));
+        EXPECT_NE(exported<void*>(module, name), nullptr) << name;
+    const HINSTANCE* instance = exported<const HINSTANCE*>(module, "hInstance");
     ASSERT_NE(instance, nullptr);
     EXPECT_EQ(*instance, module);
-    const char* const* ok = reinterpret_cast<const char* const*>(GetProcAddress(module, "QV_OK"));
+    const char* const* ok = exported<const char* const*>(module, "QV_OK");
     EXPECT_STREQ(*ok, "Operation OK");
 }
 
