@@ -1,5 +1,6 @@
 #include "plugin/main_vst.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -13,14 +14,23 @@
 
 namespace {
 
-// Host floats to Q30: clamped to ±1.0, NaN taken as 0, truncated toward zero.
+// Host floats to Q30: NaN taken as 0, clamped to ±1.0, truncated toward zero. Both are
+// done on the bits (the sign kept, the magnitude at most that of 1.0) so that the loop
+// has no branch.
 void floatToQ30(const float* in, int32_t* out, int32_t n)
 {
+    constexpr uint32_t kOne = 0x3F800000u;
+    constexpr uint32_t kInfinity = 0x7F800000u;
     for (int32_t i = 0; i < n; ++i) {
-        float x = in[i];
-        x = x == x ? x : 0.0f;
-        x = x > 1.0f ? 1.0f : x;
-        x = x < -1.0f ? -1.0f : x;
+        uint32_t bits;
+        std::memcpy(&bits, &in[i], sizeof bits);
+        const uint32_t sign = bits & 0x80000000u;
+        uint32_t magnitude = bits & 0x7FFFFFFFu;
+        magnitude &= static_cast<uint32_t>(magnitude > kInfinity) - 1u;
+        magnitude = std::min(magnitude, kOne);
+        bits = sign | magnitude;
+        float x;
+        std::memcpy(&x, &bits, sizeof x);
         out[i] = static_cast<int32_t>(x * 1073741824.0f);
     }
 }
