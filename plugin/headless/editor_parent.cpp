@@ -1,4 +1,4 @@
 #include "plugin/main_vst_editor.h"
 
-// A headless parent is a picture the test made to the editor's size already.
+// Headless windows have a fixed size and no place on a screen: nothing to move or size.
 void QV_fit_editor_parent(void*, int, int) {}
