@@ -1,0 +1,6 @@
+#pragma once
+// The standalone host's settings.
+#include "plugin/identity.h"
+
+// The online documentation that Help opens.
+constexpr char kDocumentationAddress[] = "https://" VORN_MAKER_ADDRESS "/vorn/help/";
