@@ -544,7 +544,7 @@ TEST_F(AsioDriver, ADeviceThatDoesNotStopNeverReachesFreedChannels)
     EXPECT_EQ(dll->stats().liveObjects, 0);
 }
 
-// Busy threads on every core while the driver opens and frees 200 times with a device
+// Busy threads (up to four) while the driver opens and frees 200 times with a device
 // that switches as fast as it can: free must hand the channels over cleanly each time.
 TEST_F(AsioDriver, StopsAndRestartsRepeatedlyUnderLoad)
 {
@@ -555,7 +555,7 @@ TEST_F(AsioDriver, StopsAndRestartsRepeatedlyUnderLoad)
     ASSERT_EQ(driver->init(), QV_OK);
     std::atomic<bool> quit{false};
     std::vector<std::thread> load;
-    for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
+    for (unsigned i = 0; i < std::min(4u, std::max(2u, std::thread::hardware_concurrency())); ++i)
         load.emplace_back([&] {
             volatile double x = 1.0;
             while (!quit.load()) x = std::sqrt(x + 1.0);

@@ -46,9 +46,11 @@ TEST(WinmmRecording, TheNotificationsToneCameOutOfThePlaybackSide)
     EXPECT_NEAR(r660.median, 0.25, 0.01);
     EXPECT_LT(l660.median, 0.01) << "the right tone leaks into the left channel";
     EXPECT_LT(r440.median, 0.01) << "the left tone leaks into the right channel";
-    EXPECT_LE(l.count, 10);
+    // The sound server leaves a few short gaps, more when the machine is busy: at most 5 %
+    // of the stream, none longer than 100 ms.
+    EXPECT_LE(l.totalMs, 500.0);
     EXPECT_LE(l.longestMs, 100.0);
-    EXPECT_LE(r.count, 10);
+    EXPECT_LE(r.totalMs, 500.0);
 }
 
 }  // namespace

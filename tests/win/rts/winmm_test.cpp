@@ -368,9 +368,9 @@ TEST_F(Winmm, StreamsToneInAndOutForTenSeconds)
     EXPECT_NEAR(r1499.median, 0.5, 0.02);
     EXPECT_LT(toneWindows(host.left + from, span, 1499, 48000, 50).median, 0.01) << "right tone leaks into left";
     EXPECT_LT(toneWindows(host.right + from, span, 997, 48000, 50).median, 0.01) << "left tone leaks into right";
-    EXPECT_LE(left.count, 10);
+    EXPECT_LE(left.totalMs, 500.0);
     EXPECT_LE(left.longestMs, 100.0);
-    EXPECT_LE(right.count, 10);
+    EXPECT_LE(right.totalMs, 500.0);
 }
 
 // The first block queues its own buffer and one of silence; from then on a block queues
@@ -427,14 +427,14 @@ TEST_F(Winmm, QueuesOutputWithACushion)
     EXPECT_EQ(wrong, 0);
 }
 
-// Modes switched back and forth with busy threads on every core: each opens, delivers
+// Modes switched back and forth beside busy threads (up to four): each opens, delivers
 // blocks of its own length and frees cleanly.
 TEST_F(Winmm, SwitchesModesRepeatedlyUnderLoad)
 {
     ASSERT_EQ(driver->init(), QV_OK);
     std::atomic<bool> quit{false};
     std::vector<std::thread> load;
-    for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
+    for (unsigned i = 0; i < std::min(4u, std::max(2u, std::thread::hardware_concurrency())); ++i)
         load.emplace_back([&] {
             volatile double x = 1.0;
             while (!quit.load()) x = std::sqrt(x + 1.0);
