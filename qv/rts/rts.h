@@ -13,6 +13,9 @@
 //   driver->deinit();                       // empties modes, inputs, outputs
 //   QV_Rts_Asio::classExit(); QV_Rts_Win32::classExit();
 // After a failed mode() the driver is not open: call mode() again for another mode, not free().
+// Modes and channels are their own chain items: static_cast<QV_Rts::Chan*>(item), or the
+// item's data, which points at the object; a channel's own `data` (its sample pointer)
+// hides the item's.
 //
 // The notification runs on the driver's streaming thread. When it is called, data of every
 // channel in inputs points at the block just captured and data of every channel in outputs at

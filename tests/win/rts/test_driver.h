@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "tests/win/asio_driver/test_asio.h"
+#include "tests/win/rts/wait.h"
 
 class TestDriverDll {
 public:
@@ -19,15 +20,3 @@ private:
     TestAsioConfigure configureFn = nullptr;
     TestAsioReadStats statsFn = nullptr;
 };
-
-// Waits up to timeoutMs for done() to hold; true when it did.
-template <class Done>
-bool waitFor(Done done, DWORD timeoutMs)
-{
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > timeoutMs) return false;
-        Sleep(1);
-    }
-    return true;
-}

@@ -9,14 +9,15 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <type_traits>
 #include <vector>
 
 #include "qv/rts/win32.h"
-#include "tests/win/rts/test_driver.h"
 #include "tests/win/rts/tone.h"
+#include "tests/win/rts/wait.h"
 #include "tests/win/rts/wave_fakes.h"
 
 namespace {
