@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -187,6 +188,45 @@ protected:
 };
 
 // ---- probing ----------------------------------------------------------------------
+
+// Idle headers, each with its cookie, after construction and after every mode.
+TEST_F(Winmm, HeadersStartIdleWithTheirCookies)
+{
+    auto expectIdle = [&](const char* when) {
+        for (int i = 0; i < QV_Rts_Win32::kBuffers; ++i) {
+            for (const WAVEHDR* h : {&driver->inHdr[i], &driver->outHdr[i]}) {
+                EXPECT_EQ(h->lpData, nullptr) << when << " " << i;
+                EXPECT_EQ(h->dwBufferLength, 0u) << when << " " << i;
+                EXPECT_EQ(h->dwBytesRecorded, 0u) << when << " " << i;
+                EXPECT_EQ(h->dwFlags, static_cast<DWORD>(WHDR_DONE)) << when << " " << i;
+                EXPECT_EQ(h->dwUser, reinterpret_cast<DWORD_PTR>(&driver->cookie[i])) << when << " " << i;
+            }
+            EXPECT_EQ(driver->inHdr[i].dwLoops, 0u);
+            EXPECT_EQ(driver->outHdr[i].dwLoops, 1u);
+            EXPECT_EQ(driver->cookie[i].driver, driver);
+            EXPECT_EQ(driver->cookie[i].index, i);
+        }
+    };
+    expectIdle("constructed");
+    EXPECT_EQ(driver->waveFormat.wFormatTag, 0);
+    ASSERT_EQ(driver->init(), QV_OK);
+    EXPECT_EQ(driver->waveFormat.wFormatTag, WAVE_FORMAT_PCM);
+    EXPECT_EQ(driver->waveFormat.cbSize, 0);
+
+    // The block of the mode: eight output buffers of S * n bytes, then eight input
+    // buffers of 2 * S, with S = 2 bytes * 441 frames.
+    QV_Rts::Mode* m = modeAt(driver, 44100);
+    ASSERT_EQ(open(m), QV_OK);
+    const size_t S = 2 * 441;
+    for (int i = 0; i < QV_Rts_Win32::kBuffers; ++i) {
+        EXPECT_EQ(driver->outBuf[i], driver->outBuf[0] + i * S * 2);
+        EXPECT_EQ(driver->inBuf[i], driver->outBuf[0] + 8 * S * 2 + i * 2 * S);
+        EXPECT_EQ(driver->inHdr[i].dwBufferLength, 2 * S);
+        EXPECT_EQ(driver->outHdr[i].dwBufferLength, 2 * S);
+    }
+    EXPECT_TRUE(streamed(3));
+    EXPECT_EQ(close(), QV_OK);
+}
 
 // Wine's wave devices take plain PCM records of 8 or 16 bits and one or two channels only;
 // through them the null sinks offer 16-bit stereo at every rate the driver asks for.
