@@ -21,7 +21,8 @@ struct Host {
     QV_Rts* driver = nullptr;
     std::atomic<bool> freed{false};
     std::atomic<long> blocks{0};
-    std::atomic<long> afterFree{0};       // notifications after free() returned: never
+    std::atomic<long> afterFree{0};       // notifications running after free() returned: never
+    std::atomic<long> spinMicros{0};      // time each notification takes
     std::atomic<long> inputSamples{0};
     std::atomic<long> inputMismatches{0};
     std::atomic<long> badLength{0};
@@ -69,6 +70,15 @@ void notify()
     }
     host.frame += length;
     host.blocks.fetch_add(1);
+    // A slow notification widens the window in which free meets a block in flight.
+    if (const long us = host.spinMicros.load()) {
+        LARGE_INTEGER f, t0, t;
+        QueryPerformanceFrequency(&f);
+        QueryPerformanceCounter(&t0);
+        do QueryPerformanceCounter(&t);
+        while ((t.QuadPart - t0.QuadPart) * 1000000 / f.QuadPart < us);
+    }
+    if (host.freed.load()) host.afterFree.fetch_add(1);
 }
 
 std::vector<std::string> names(QV_Chain& chain)
@@ -129,6 +139,8 @@ protected:
         driver = instanceNamed(TEST_ASIO_NAME);
         ASSERT_NE(driver, nullptr);
         host.driver = driver;
+        host.afterFree = 0;
+        host.badLength = 0;
     }
     void TearDown() override
     {
@@ -142,8 +154,9 @@ protected:
     // The device as the test configures it, fresh statistics.
     void device() { dll->configure(config); }
 
-    QV_status open(QV_Rts::Mode* m)
+    QV_status open(QV_Rts::Mode* m, long spinMicros = 0)
     {
+        host.spinMicros = spinMicros;
         host.freed = false;
         host.frame = 0;
         host.blocks = 0;
@@ -527,8 +540,8 @@ TEST_F(AsioDriver, ADeviceThatDoesNotStopNeverReachesFreedChannels)
     config.paced = false;
     device();
     ASSERT_EQ(driver->init(), QV_OK);
-    ASSERT_EQ(open(modeAt(driver, 48000)), QV_OK);
-    EXPECT_TRUE(streamed(100));
+    ASSERT_EQ(open(modeAt(driver, 48000), 2000), QV_OK);
+    EXPECT_TRUE(streamed(20));
     config.failing = TEST_ASIO_FAIL_STOP;
     device();
     EXPECT_EQ(close(), QV_ERROR_AUDIO);
@@ -562,7 +575,7 @@ TEST_F(AsioDriver, StopsAndRestartsRepeatedlyUnderLoad)
         });
     long total = 0;
     for (int round = 0; round < 200; ++round) {
-        ASSERT_EQ(open(modeAt(driver, round % 2 ? 44100 : 48000)), QV_OK) << round;
+        ASSERT_EQ(open(modeAt(driver, round % 2 ? 44100 : 48000), round % 4 == 3 ? 500 : 0), QV_OK) << round;
         ASSERT_TRUE(streamed(3)) << round;
         ASSERT_EQ(close(), QV_OK) << round;
         ASSERT_EQ(driver->outputs.count, 0);

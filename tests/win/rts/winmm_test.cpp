@@ -31,8 +31,9 @@ struct Host {
     QV_Rts_Win32* driver = nullptr;
     std::atomic<bool> freed{false};
     std::atomic<long> blocks{0};
-    std::atomic<long> afterFree{0};
+    std::atomic<long> afterFree{0};   // notifications running after free() returned: never
     std::atomic<long> wrongLength{0};
+    std::atomic<long> spinMicros{0};  // time each notification takes
     int expectedLength = 0;
     bool capture = false;
     long captured = 0;
@@ -96,6 +97,15 @@ void notify()
     copyOut(static_cast<QV_Rts::Chan*>(d->outputs.first()), host.outLeft);
     copyOut(static_cast<QV_Rts::Chan*>(d->outputs.first()->next), host.outRight);
     host.blocks.fetch_add(1);
+    // A slow notification widens the window in which free meets a block in flight.
+    if (const long us = host.spinMicros.load()) {
+        LARGE_INTEGER f, t0, t;
+        QueryPerformanceFrequency(&f);
+        QueryPerformanceCounter(&t0);
+        do QueryPerformanceCounter(&t);
+        while ((t.QuadPart - t0.QuadPart) * 1000000 / f.QuadPart < us);
+    }
+    if (host.freed.load()) host.afterFree.fetch_add(1);
 }
 
 std::vector<std::string> modeTexts(QV_Rts* d)
@@ -133,6 +143,8 @@ protected:
         ASSERT_EQ(QV_Rts_Win32::instances.count, 1);
         driver = static_cast<QV_Rts_Win32*>(QV_Rts_Win32::instances.first()->data);
         host.driver = driver;
+        host.afterFree = 0;
+        host.wrongLength = 0;
     }
     void TearDown() override
     {
@@ -143,8 +155,9 @@ protected:
         EXPECT_EQ(host.wrongLength.load(), 0);
     }
 
-    QV_status open(QV_Rts::Mode* m, bool capture = false)
+    QV_status open(QV_Rts::Mode* m, bool capture = false, long spinMicros = 0)
     {
+        host.spinMicros = spinMicros;
         host.freed = false;
         host.blocks = 0;
         host.captured = 0;
@@ -484,7 +497,7 @@ TEST_F(Winmm, SwitchesModesRepeatedlyUnderLoad)
     for (int round = 0; round < 12; ++round) {
         QV_Rts::Mode* m = modeAt(driver, rates[round % 4]);
         ASSERT_NE(m, nullptr);
-        ASSERT_EQ(open(m), QV_OK) << round;
+        ASSERT_EQ(open(m, false, round % 2 ? 3000 : 0), QV_OK) << round;
         ASSERT_TRUE(streamed(8)) << round;
         ASSERT_EQ(close(), QV_OK) << round;
         ASSERT_EQ(driver->outputs.count, 0);
