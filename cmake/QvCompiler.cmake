@@ -5,6 +5,10 @@ if(QV_WERROR)
   add_compile_options(-Werror)
 endif()
 
+if(QV_LINE_DEBUG_INFO AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+  add_compile_options(-g1)
+endif()
+
 if(QV_WINDOWS)
   # Win7 API level; keep <windows.h> from defining min/max.
   add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 NOMINMAX)
@@ -14,6 +18,11 @@ if(QV_SANITIZE)
   set(QV_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined
                         -fno-omit-frame-pointer)
   add_compile_options(${QV_SANITIZE_FLAGS})
+  # g++ with both sanitizers at -O2 -g takes several times longer than at -O1 -g1,
+  # and the reports are as good: optimized sanitizer trees use the latter.
+  if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    add_compile_options(-O1 -g1)
+  endif()
   add_link_options(-fsanitize=address,undefined)
   add_compile_definitions(QV_SANITIZE=1)
 endif()

@@ -40,6 +40,7 @@ ExternalProject_Add(qv_windows
     "-DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchain-mingw-i686.cmake"
     "-DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}"
     "-DQV_WERROR=${QV_WERROR}"
+    "-DQV_LINE_DEBUG_INFO=${QV_LINE_DEBUG_INFO}"
   ${_qv_build_command}
   BUILD_ALWAYS TRUE
   INSTALL_COMMAND ""

@@ -13,6 +13,7 @@
 #   QV_TEST_FUZZ=0      skip fuzzing
 #   QV_FUZZ_SECONDS=N   fuzzing time in all
 #   QV_WERROR=ON        warnings are errors
+#   QV_GENERATOR=Ninja  CMake generator of new trees (default Unix Makefiles)
 set -uo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -36,20 +37,17 @@ phase_begin() { PHASE=$1; PHASE_T0=$SECONDS; echo; echo "==== $PHASE"; }
 phase_end() { TIMES+=("$(printf '%-28s %4d s' "$PHASE" $((SECONDS - PHASE_T0)))"); }
 problem() { PROBLEMS+=("$1"); echo "test.sh: FAILED: $1" >&2; }
 
-generator_args() { # tree -> generator option for a new tree (Ninja when there)
-  if [ -f "$1/CMakeCache.txt" ]; then return 0; fi
-  if command -v ninja >/dev/null; then echo "-GNinja"; fi
-}
-
 build_tree() { # tree, then cmake configure options; 1 when configure failed
   local tree=$1 log
   shift
   BUILD_FAILED=0
   mkdir -p "$tree"
   log=$tree/build.log
-  # shellcheck disable=SC2046
-  if ! cmake -S "$ROOT" -B "$tree" $(generator_args "$tree") -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DQV_WERROR="$QV_WERROR" "$@" >"$tree/configure.log" 2>&1; then
+  # A new tree: Make by default, whose job server also bounds the Windows sub-build.
+  local gen=()
+  [ -f "$tree/CMakeCache.txt" ] || gen=(-G "${QV_GENERATOR:-Unix Makefiles}")
+  if ! cmake -S "$ROOT" -B "$tree" "${gen[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DQV_LINE_DEBUG_INFO=ON -DQV_WERROR="$QV_WERROR" "$@" >"$tree/configure.log" 2>&1; then
     cat "$tree/configure.log"
     problem "configure $tree"
     return 1
