@@ -194,6 +194,42 @@ TEST_F(HostStartUp, AFailingDeviceIsReportedByTheDriverAndByTheHost)
     EXPECT_EQ(host.close(), 0u);
 }
 
+TEST_F(HostStartUp, AFailedModeLeavesNoModeCurrentAndTheNextModeOrDriverStillOpens)
+{
+    tone->refusedRate = 44100;
+    auto host = startHost();
+    const UINT slow = host->itemId(kMode, " 44.1 kHz, 32 bit, quadro");
+    host->post(slow);
+    const HostReport driver = host->nextReport();
+    EXPECT_EQ(driver.message, "ASIOSetSampleRate");
+    EXPECT_EQ(driver.proc, "QV_Rts_Asio::mode");
+    const HostReport own = host->nextReport();
+    EXPECT_EQ(own.message, "Audio operating error");
+    EXPECT_EQ(own.proc, "menu_mode");
+    EXPECT_EQ(own.file, "host");
+    EXPECT_THAT(host->menu(kMode), ElementsAre(" 48.0 kHz, 32 bit, quadro", " 44.1 kHz, 32 bit, quadro"))
+        << "no mode is current";
+    EXPECT_THAT(rates(*host), ElementsAre(48000.0f)) << "the plug-ins keep the rate of the last mode that opened";
+
+    host->command(host->itemId(kMode, " 48.0 kHz, 32 bit, quadro"));
+    EXPECT_THAT(host->menu(kMode), ElementsAre(" 48.0 kHz, 32 bit, quadro [x]", " 44.1 kHz, 32 bit, quadro"));
+    const LONG blocks = tone->blocks;
+    Sleep(200);
+    EXPECT_GT(tone->blocks, blocks) << "the device streams again";
+
+    // A driver switch after a failed mode has no open device to free: it goes through
+    // at once and reports nothing.
+    host->post(slow);
+    EXPECT_EQ(host->nextReport().message, "ASIOSetSampleRate");
+    EXPECT_EQ(host->nextReport().message, "Audio operating error");
+    const ULONGLONG start = GetTickCount64();
+    host->command(host->itemId(kAudio, "Windows"));
+    EXPECT_LT(GetTickCount64() - start, 3000u);
+    EXPECT_EQ(host->nextReport(500).message, "");
+    EXPECT_THAT(host->menu(kAudio), ElementsAre("Vorn Tone ASIO", "Windows [x]", "---", "&Mode >"));
+    EXPECT_THAT(labels(*host), ElementsAre("1. Left"));
+}
+
 // A machine with no wave device and no ASIO driver.
 class HostWithoutDevices : public ::testing::Test {};
 

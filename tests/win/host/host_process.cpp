@@ -164,6 +164,11 @@ void HostProcess::command(UINT id)
         ADD_FAILURE() << "the host did not run command 0x" << std::hex << id;
 }
 
+void HostProcess::post(UINT id)
+{
+    PostMessageA(main, WM_COMMAND, id, 0);
+}
+
 bool HostProcess::callProbe(const char* function)
 {
     if (!remoteProbe) {

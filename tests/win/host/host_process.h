@@ -51,6 +51,8 @@ public:
 
     // A menu command, as choosing the item sends it; returns when the host has run it.
     void command(UINT id);
+    // The same without waiting, for a command that shows a report box.
+    void post(UINT id);
     // The menu bar, walked by the probe, and the window facts it reads along.
     const ProbeShared& probe();
     // The main window as a PNG file.

@@ -141,6 +141,7 @@ public:
     QV_AsioError QV_ASIO_METHOD setSampleRate(double r) override
     {
         if (canSampleRate(r) != QV_ASE_OK) return QV_ASE_NO_CLOCK;
+        if (r == config->refusedRate) return QV_ASE_HW_MALFUNCTION;
         rate = r;
         return QV_ASE_OK;
     }

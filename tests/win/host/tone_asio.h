@@ -31,6 +31,7 @@ struct ToneAsioShared {
     int rateCount;
     long bufferSize;
     bool failInit;             // the device refuses to start
+    double refusedRate;        // a rate the device offers but then cannot set, or 0
     ToneAsioTone tones[TONE_ASIO_MAX_CHANNELS][TONE_ASIO_TONES];
 
     // Written by the device.
