@@ -29,8 +29,8 @@ add_custom_command(OUTPUT "${_stamp}"
 add_custom_target(qv_wine_prefix ALL DEPENDS "${_stamp}")
 
 set(_env "QV_RIG_DIR=${QV_RIG_DIR}")
-add_test(NAME win.rig.up COMMAND "${QV_WINE_RIG}" up)
-add_test(NAME win.rig.down COMMAND "${QV_WINE_RIG}" down)
+add_test(NAME win.rig.up COMMAND "${QV_WINE_RIG}" up --null)
+add_test(NAME win.rig.down COMMAND "${QV_WINE_RIG}" down --null)
 add_test(NAME win.rig.x11-up COMMAND "${QV_WINE_RIG}" up --x11)
 add_test(NAME win.rig.x11-down COMMAND "${QV_WINE_RIG}" down --x11)
 set_tests_properties(win.rig.up PROPERTIES FIXTURES_SETUP qv_wine)
