@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -54,9 +55,17 @@ Response pluginResponse(int rate)
 struct Played {
     std::vector<float> left, right;
     int rate = 0;
+    // The tone's amplitude as the median of its amplitudes in tenths of a second: a
+    // dropout shifts the phase of what follows it, which a single sum over the second
+    // would count against the tone. Every test tone fills a tenth with whole periods.
     double level(const std::vector<float>& x, double f) const
     {
-        return toneAmplitude(x.data(), static_cast<long>(x.size()), f, rate);
+        const long window = rate / 10;
+        std::vector<double> levels;
+        for (long at = 0; at + window <= static_cast<long>(x.size()); at += window)
+            levels.push_back(toneAmplitude(x.data() + at, window, f, rate));
+        std::nth_element(levels.begin(), levels.begin() + levels.size() / 2, levels.end());
+        return levels[levels.size() / 2];
     }
     double peak() const
     {
