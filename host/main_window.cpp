@@ -109,9 +109,10 @@ void fitToEditor()
     AEffect* effect = host.numChannels > 0 ? host.channelTable[0]->effect : nullptr;
     ERect* rect = nullptr;
     if (effect) effect->dispatcher(effect, effEditGetRect, 0, 0, &rect, 0.0f);
+    ERect fallback = kFallbackEditor;
     if (!rect) {
         QV_REPORT(kModule, "WinMain", "Cannot get metrics of effect editor");
-        rect = const_cast<ERect*>(&kFallbackEditor);
+        rect = &fallback;
     }
     const int width = rect->right - rect->left;
     const int height = rect->bottom - rect->top;
