@@ -55,8 +55,9 @@ void expectRadioItems(HostProcess& host)
     for (int i = 0; i < menus.itemCount; ++i) {
         const ProbeItem& item = menus.items[i];
         const UINT group = item.id & 0xF000;
-        if (group == 0x1000 || group == 0x2000 || group == 0x5000 || group == 0x6000)
+        if (group == 0x1000 || group == 0x2000 || group == 0x5000 || group == 0x6000) {
             EXPECT_TRUE(item.type & MFT_RADIOCHECK) << item.text << " is not a radio-check item";
+        }
     }
 }
 

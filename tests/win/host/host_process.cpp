@@ -177,8 +177,9 @@ bool HostProcess::callProbe(const char* function)
         if (!localProbe || !path ||
             !WriteProcessMemory(process.hProcess, path, VORN_HOST_PROBE_PATH, sizeof VORN_HOST_PROBE_PATH, nullptr))
             return false;
+        // kernel32 lies at the same address in every process of the prefix.
         auto load = reinterpret_cast<LPTHREAD_START_ROUTINE>(
-            GetProcAddress(GetModuleHandleA("kernel32.dll"), "LoadLibraryA"));
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "LoadLibraryA")));
         HANDLE thread = CreateRemoteThread(process.hProcess, nullptr, 0, load, path, 0, nullptr);
         if (!thread) return false;
         WaitForSingleObject(thread, 10000);
