@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build and the tests need. Idempotent:
 # runs apt-get only for packages that are missing, apt-get update only then.
-#   bash scripts/deps.sh          # everything the build and the test suite need
+#   bash scripts/deps.sh          # everything the build and the product need
+#   bash scripts/deps.sh ci       # that and the third-party VST host the test suite uses
 #   bash scripts/deps.sh lmms     # only the third-party VST host used by end-to-end tests
 # Other scripts may source this file and call qv_deps_lmms themselves.
 set -euo pipefail

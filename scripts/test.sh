@@ -82,8 +82,8 @@ run_ctest() { # tree
 
 # ---- 1. packages -------------------------------------------------------------
 phase_begin "deps"
-if [ -n "${CI:-}" ]; then deps_what=ci; else deps_what=all; fi
-if ! bash "$ROOT/scripts/deps.sh" "$deps_what"; then
+# The test suite's packages include the third-party VST host of the end-to-end tests.
+if ! bash "$ROOT/scripts/deps.sh" ci; then
   echo "test.sh: FAILED: scripts/deps.sh" >&2
   exit 1
 fi
