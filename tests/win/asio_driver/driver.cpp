@@ -4,21 +4,21 @@
 #include <windows.h>
 #include <olectl.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "qv/asio/iasio.h"
+#include "tests/win/asio_common/asio_device.h"
 #include "tests/win/asio_driver/test_asio.h"
 
 namespace {
 
+const CLSID kClsid = {0x5B0E3F4C, 0x8A51, 0x4C8E, {0x9F, 0x0B, 0x6D, 0x2A, 0x7C, 0x1E, 0x4B, 0x10}};
+
 HMODULE thisModule = nullptr;
-std::atomic<long> serverLocks{0};
 
 TestAsioConfig config;
 TestAsioStats stats;
@@ -47,9 +47,7 @@ void resetStreamStats()
 
 void resetStats()
 {
-    long live = stats.liveObjects;
     stats = TestAsioStats();
-    stats.liveObjects = live;
     resetStreamStats();
 }
 
@@ -131,40 +129,10 @@ int16_t decode(long type, const uint8_t* p)
 
 // ---- the device ----
 
-struct Channel {
-    long number;
-    bool input;
-    long type;
-    std::vector<uint8_t> halves[2];
-};
-
-class TestAsio final : public QV_IAsio {
+class TestAsio final : public AsioDevice {
 public:
-    explicit TestAsio(REFCLSID clsid) : clsid(clsid) { InterlockedIncrement(&stats.liveObjects); }
-
-    ~TestAsio()
-    {
-        halt();
-        InterlockedDecrement(&stats.liveObjects);
-    }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
-    {
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, clsid)) {
-            *object = this;
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&refs); }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        ULONG left = InterlockedDecrement(&refs);
-        if (!left) delete this;
-        return left;
-    }
+    TestAsio() : AsioDevice(kClsid, 44100) {}
+    ~TestAsio() { stopStreaming(); }
 
     QV_AsioBool QV_ASIO_METHOD init(void*) override
     {
@@ -183,19 +151,18 @@ public:
     QV_AsioError QV_ASIO_METHOD start() override
     {
         if (failing(TEST_ASIO_FAIL_START)) return QV_ASE_HW_MALFUNCTION;
-        if (channels.empty() || streaming.joinable()) return QV_ASE_INVALID_MODE;
+        if (!canStart()) return QV_ASE_INVALID_MODE;
         ++stats.starts;
         resetStreamStats();
         // Some drivers announce the rate although nothing changed; the host must cope.
         callbacks.sampleRateDidChange(rate);
-        quit.store(false);
-        streaming = std::thread(&TestAsio::stream, this);
+        startStreaming();
         return QV_ASE_OK;
     }
     QV_AsioError QV_ASIO_METHOD stop() override
     {
         if (failing(TEST_ASIO_FAIL_STOP)) return QV_ASE_HW_MALFUNCTION;
-        halt();
+        stopStreaming();
         ++stats.stops;
         return QV_ASE_OK;
     }
@@ -227,28 +194,11 @@ public:
             if (config.rates[i] == r) return QV_ASE_OK;
         return QV_ASE_NO_CLOCK;
     }
-    QV_AsioError QV_ASIO_METHOD getSampleRate(double* r) override
-    {
-        *r = rate;
-        return QV_ASE_OK;
-    }
     QV_AsioError QV_ASIO_METHOD setSampleRate(double r) override
     {
         if (failing(TEST_ASIO_FAIL_SET_SAMPLE_RATE)) return QV_ASE_HW_MALFUNCTION;
         if (canSampleRate(r) != QV_ASE_OK) return QV_ASE_NO_CLOCK;
         rate = stats.rate = r;
-        return QV_ASE_OK;
-    }
-    QV_AsioError QV_ASIO_METHOD getClockSources(void*, long* count) override
-    {
-        *count = 0;
-        return QV_ASE_OK;
-    }
-    QV_AsioError QV_ASIO_METHOD setClockSource(long) override { return QV_ASE_OK; }
-    QV_AsioError QV_ASIO_METHOD getSamplePosition(QV_AsioWide* position, QV_AsioWide* stamp) override
-    {
-        position->hi = stamp->hi = stamp->lo = 0;
-        position->lo = static_cast<unsigned long>(frame);
         return QV_ASE_OK;
     }
     QV_AsioError QV_ASIO_METHOD getChannelInfo(QV_AsioChannelInfo* info) override
@@ -264,12 +214,11 @@ public:
         wsprintfA(info->name, input ? "Test In %ld" : "Test Out %ld", info->channel + 1);
         return QV_ASE_OK;
     }
-    // The checks real drivers make, so that a careless host fails here as it would there.
     QV_AsioError QV_ASIO_METHOD createBuffers(QV_AsioBufferInfo* infos, long count, long size,
                                               QV_AsioCallbacks* cb) override
     {
         if (failing(TEST_ASIO_FAIL_CREATE_BUFFERS)) return QV_ASE_NO_MEMORY;
-        if (!channels.empty() || count < 1 || size < 1 || !cb || !cb->bufferSwitch) return QV_ASE_INVALID_MODE;
+        if (!acceptsBuffers(count, size, cb)) return QV_ASE_INVALID_MODE;
         std::vector<Channel> made;
         for (long i = 0; i < count; ++i) {
             Channel c;
@@ -281,15 +230,9 @@ public:
             for (auto& h : c.halves) h.assign(static_cast<size_t>(size) * bytesPerSample(c.type), 0);
             made.push_back(std::move(c));
         }
-        channels = std::move(made);
-        for (long i = 0; i < count; ++i) {
-            infos[i].buffers[0] = channels[i].halves[0].data();
-            infos[i].buffers[1] = channels[i].halves[1].data();
-            if (i < 2 * TEST_ASIO_MAX_CHANNELS)
-                stats.createChannels[i] = channels[i].number + (channels[i].input ? 1000 : 0);
-        }
-        blockSize = size;
-        callbacks = *cb;
+        lendBuffers(std::move(made), infos, size, *cb);
+        for (long i = 0; i < count && i < 2 * TEST_ASIO_MAX_CHANNELS; ++i)
+            stats.createChannels[i] = channels[i].number + (channels[i].input ? 1000 : 0);
         ++stats.creates;
         stats.createCount = count;
         stats.createSize = size;
@@ -299,14 +242,11 @@ public:
     QV_AsioError QV_ASIO_METHOD disposeBuffers() override
     {
         if (channels.empty()) return QV_ASE_INVALID_MODE;
-        halt();
+        stopStreaming();
         channels.clear();
         ++stats.disposes;
         return QV_ASE_OK;
     }
-    QV_AsioError QV_ASIO_METHOD controlPanel() override { return QV_ASE_OK; }
-    QV_AsioError QV_ASIO_METHOD future(long, void*) override { return QV_ASE_INVALID_PARAMETER; }
-    QV_AsioError QV_ASIO_METHOD outputReady() override { return QV_ASE_NOT_PRESENT; }
 
 private:
     // What a driver asks its host before it streams.
@@ -321,43 +261,25 @@ private:
                       callbacks.bufferSwitchTimeInfo;
     }
 
-    void stream()
+    void switchBuffers(long index) override
     {
-        LARGE_INTEGER freq, now;
-        QueryPerformanceFrequency(&freq);
-        QueryPerformanceCounter(&now);
-        const double period = static_cast<double>(blockSize) / rate * freq.QuadPart;
-        double due = static_cast<double>(now.QuadPart);
-        long index = 0;
-        frame = 0;
-        while (!quit.load()) {
-            for (Channel& c : channels) {
-                if (!c.input) continue;
-                uint8_t* q = c.halves[index].data();
-                const int n = bytesPerSample(c.type);
-                for (long i = 0; i < blockSize; ++i, q += n) encode(c.type, testAsioInput(c.number, frame + i), q);
-            }
-            if (useTimeInfo) {
-                callbacks.bufferSwitchTimeInfo(nullptr, index, 0);
-                ++stats.timeInfoSwitches;
-            } else {
-                callbacks.bufferSwitch(index, 0);
-            }
-            checkOutputs(index);
-            frame += blockSize;
-            ++stats.blocks;
-            index ^= 1;
-            if (config.paced) {
-                due += period;
-                for (;;) {
-                    QueryPerformanceCounter(&now);
-                    double ahead = due - static_cast<double>(now.QuadPart);
-                    if (ahead <= 0 || quit.load()) break;
-                    Sleep(ahead > freq.QuadPart / 500 ? 1 : 0);
-                }
-            }
+        for (Channel& c : channels) {
+            if (!c.input) continue;
+            uint8_t* q = c.halves[index].data();
+            const int n = bytesPerSample(c.type);
+            for (long i = 0; i < blockSize; ++i, q += n) encode(c.type, testAsioInput(c.number, frame + i), q);
         }
+        if (useTimeInfo) {
+            callbacks.bufferSwitchTimeInfo(nullptr, index, 0);
+            ++stats.timeInfoSwitches;
+        } else {
+            callbacks.bufferSwitch(index, 0);
+        }
+        checkOutputs(index);
+        ++stats.blocks;
     }
+
+    bool paced() const override { return config.paced; }
 
     void checkOutputs(long index)
     {
@@ -373,60 +295,12 @@ private:
         }
     }
 
-    void halt()
-    {
-        quit.store(true);
-        if (streaming.joinable()) streaming.join();
-    }
-
-    LONG refs = 1;
-    const CLSID clsid;
     bool initialised = false;
     char error[124] = "";
-    double rate = 44100;
-    long blockSize = 0;
-    long long frame = 0;
     bool useTimeInfo = false;
-    QV_AsioCallbacks callbacks = {};
-    std::vector<Channel> channels;
-    std::thread streaming;
-    std::atomic<bool> quit{false};
 };
 
 // ---- the COM server ----
-
-const CLSID kClsid = {0x5B0E3F4C, 0x8A51, 0x4C8E, {0x9F, 0x0B, 0x6D, 0x2A, 0x7C, 0x1E, 0x4B, 0x10}};
-
-class Factory : public IClassFactory {
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
-    {
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
-            *object = this;
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
-    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** object) override
-    {
-        *object = nullptr;
-        if (outer) return CLASS_E_NOAGGREGATION;
-        TestAsio* device = new (std::nothrow) TestAsio(kClsid);
-        if (!device) return E_OUTOFMEMORY;
-        HRESULT hr = device->QueryInterface(riid, object);
-        device->Release();
-        return hr;
-    }
-    HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override
-    {
-        serverLocks += lock ? 1 : -1;
-        return S_OK;
-    }
-};
-Factory factory;
 
 // HKLM\SOFTWARE\ASIO entries: key name, Description, CLSID text.
 struct Listing {
@@ -455,6 +329,8 @@ bool setString(HKEY root, const char* path, const char* name, const char* value)
 
 }  // namespace
 
+const AsioDeviceClass asioDeviceClass = {kClsid, [] { return static_cast<AsioDevice*>(new (std::nothrow) TestAsio()); }};
+
 extern "C" {
 
 BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID)
@@ -465,20 +341,6 @@ BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID)
         resetStreamStats();
     }
     return TRUE;
-}
-
-HRESULT WINAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** object)
-{
-    if (!IsEqualCLSID(clsid, kClsid)) {
-        *object = nullptr;
-        return CLASS_E_CLASSNOTAVAILABLE;
-    }
-    return factory.QueryInterface(riid, object);
-}
-
-HRESULT WINAPI DllCanUnloadNow()
-{
-    return stats.liveObjects == 0 && serverLocks == 0 ? S_OK : S_FALSE;
 }
 
 HRESULT WINAPI DllRegisterServer()
@@ -522,6 +384,7 @@ __declspec(dllexport) void TestAsio_defaults(TestAsioConfig* c)
 __declspec(dllexport) void TestAsio_stats(TestAsioStats* s)
 {
     *s = stats;
+    s->liveObjects = AsioDevice::live();
 }
 
 }  // extern "C"

@@ -3,23 +3,20 @@
 // tone_asio.h). It streams in real time on its own thread, as a sound card would.
 #include <windows.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <thread>
 #include <vector>
 
 #include "qv/asio/iasio.h"
+#include "tests/win/asio_common/asio_device.h"
 #include "tests/win/host/tone_asio.h"
 
 namespace {
 
 const CLSID kClsid = {0x3C1F6E2A, 0x7B4D, 0x4F19, {0xA0, 0xC5, 0x2E, 0x8D, 0x9B, 0x6F, 0x1A, 0x34}};
 constexpr double kTwoPi = 6.283185307179586;
-
-std::atomic<long> liveObjects{0};
 
 // The test's block, or a quiet stereo device when the host runs without one.
 ToneAsioShared* openShared()
@@ -59,32 +56,10 @@ void encode(long type, double x, void* p)
     *static_cast<int32_t*>(p) = static_cast<int32_t>(v > 2147483647.0 ? 2147483647.0 : v < -2147483648.0 ? -2147483648.0 : v);
 }
 
-class ToneAsio final : public QV_IAsio {
+class ToneAsio final : public AsioDevice {
 public:
-    ToneAsio() : config(openShared()) { ++liveObjects; }
-    ~ToneAsio()
-    {
-        halt();
-        --liveObjects;
-    }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
-    {
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, kClsid)) {
-            *object = this;
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&refs); }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG left = InterlockedDecrement(&refs);
-        if (!left) delete this;
-        return left;
-    }
+    ToneAsio() : AsioDevice(kClsid, 48000), config(openShared()) {}
+    ~ToneAsio() { halt(); }
 
     QV_AsioBool QV_ASIO_METHOD init(void*) override { return config->failInit ? 0 : 1; }
     void QV_ASIO_METHOD getDriverName(char* name32) override { std::strcpy(name32, TONE_ASIO_NAME); }
@@ -95,13 +70,12 @@ public:
     }
     QV_AsioError QV_ASIO_METHOD start() override
     {
-        if (channels.empty() || streaming.joinable()) return QV_ASE_INVALID_MODE;
+        if (!canStart()) return QV_ASE_INVALID_MODE;
         config->blocks = 0;
         config->recorded = 0;
         config->rate = rate;
         config->running = 1;
-        quit.store(false);
-        streaming = std::thread(&ToneAsio::stream, this);
+        startStreaming();
         return QV_ASE_OK;
     }
     QV_AsioError QV_ASIO_METHOD stop() override
@@ -133,28 +107,11 @@ public:
             if (config->rates[i] == r) return QV_ASE_OK;
         return QV_ASE_NO_CLOCK;
     }
-    QV_AsioError QV_ASIO_METHOD getSampleRate(double* r) override
-    {
-        *r = rate;
-        return QV_ASE_OK;
-    }
     QV_AsioError QV_ASIO_METHOD setSampleRate(double r) override
     {
         if (canSampleRate(r) != QV_ASE_OK) return QV_ASE_NO_CLOCK;
         if (r == config->refusedRate) return QV_ASE_HW_MALFUNCTION;
         rate = r;
-        return QV_ASE_OK;
-    }
-    QV_AsioError QV_ASIO_METHOD getClockSources(void*, long* count) override
-    {
-        *count = 0;
-        return QV_ASE_OK;
-    }
-    QV_AsioError QV_ASIO_METHOD setClockSource(long) override { return QV_ASE_OK; }
-    QV_AsioError QV_ASIO_METHOD getSamplePosition(QV_AsioWide* position, QV_AsioWide* stamp) override
-    {
-        position->hi = stamp->hi = stamp->lo = 0;
-        position->lo = static_cast<unsigned long>(frame);
         return QV_ASE_OK;
     }
     QV_AsioError QV_ASIO_METHOD getChannelInfo(QV_AsioChannelInfo* info) override
@@ -171,7 +128,7 @@ public:
     QV_AsioError QV_ASIO_METHOD createBuffers(QV_AsioBufferInfo* infos, long count, long size,
                                               QV_AsioCallbacks* cb) override
     {
-        if (!channels.empty() || count < 1 || size < 1 || !cb || !cb->bufferSwitch) return QV_ASE_INVALID_MODE;
+        if (!acceptsBuffers(count, size, cb)) return QV_ASE_INVALID_MODE;
         std::vector<Channel> made(count);
         for (long i = 0; i < count; ++i) {
             Channel& c = made[i];
@@ -181,13 +138,7 @@ public:
                 return QV_ASE_INVALID_PARAMETER;
             for (auto& h : c.halves) h.assign(static_cast<size_t>(size) * 4, 0);
         }
-        channels = std::move(made);
-        for (long i = 0; i < count; ++i) {
-            infos[i].buffers[0] = channels[i].halves[0].data();
-            infos[i].buffers[1] = channels[i].halves[1].data();
-        }
-        blockSize = size;
-        callbacks = *cb;
+        lendBuffers(std::move(made), infos, size, *cb);
         return QV_ASE_OK;
     }
     QV_AsioError QV_ASIO_METHOD disposeBuffers() override
@@ -196,17 +147,8 @@ public:
         channels.clear();
         return QV_ASE_OK;
     }
-    QV_AsioError QV_ASIO_METHOD controlPanel() override { return QV_ASE_OK; }
-    QV_AsioError QV_ASIO_METHOD future(long, void*) override { return QV_ASE_INVALID_PARAMETER; }
-    QV_AsioError QV_ASIO_METHOD outputReady() override { return QV_ASE_NOT_PRESENT; }
 
 private:
-    struct Channel {
-        long number = 0;
-        bool input = false;
-        std::vector<uint8_t> halves[2];
-    };
-
     void fillInputs(long index)
     {
         for (Channel& c : channels) {
@@ -234,94 +176,24 @@ private:
         }
     }
 
-    void stream()
+    void switchBuffers(long index) override
     {
-        LARGE_INTEGER freq, now;
-        QueryPerformanceFrequency(&freq);
-        QueryPerformanceCounter(&now);
-        const double period = static_cast<double>(blockSize) / rate * freq.QuadPart;
-        double due = static_cast<double>(now.QuadPart);
-        long index = 0;
-        frame = 0;
-        while (!quit.load()) {
-            fillInputs(index);
-            callbacks.bufferSwitch(index, 0);
-            recordOutputs(index);
-            frame += blockSize;
-            InterlockedIncrement(&config->blocks);
-            InterlockedExchange(&config->recorded, static_cast<LONG>(frame));
-            index ^= 1;
-            due += period;
-            for (;;) {
-                QueryPerformanceCounter(&now);
-                const double ahead = due - static_cast<double>(now.QuadPart);
-                if (ahead <= 0 || quit.load()) break;
-                Sleep(ahead > freq.QuadPart / 500 ? 1 : 0);
-            }
-        }
+        fillInputs(index);
+        callbacks.bufferSwitch(index, 0);
+        recordOutputs(index);
+        InterlockedIncrement(&config->blocks);
+        InterlockedExchange(&config->recorded, static_cast<LONG>(frame + blockSize));
     }
 
     void halt()
     {
-        quit.store(true);
-        if (streaming.joinable()) streaming.join();
+        stopStreaming();
         config->running = 0;
     }
 
-    LONG refs = 1;
     ToneAsioShared* config;
-    double rate = 48000;
-    long blockSize = 0;
-    long long frame = 0;
-    QV_AsioCallbacks callbacks = {};
-    std::vector<Channel> channels;
-    std::thread streaming;
-    std::atomic<bool> quit{false};
 };
-
-class Factory : public IClassFactory {
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
-    {
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
-            *object = this;
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
-    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** object) override
-    {
-        *object = nullptr;
-        if (outer) return CLASS_E_NOAGGREGATION;
-        ToneAsio* device = new (std::nothrow) ToneAsio();
-        if (!device) return E_OUTOFMEMORY;
-        const HRESULT hr = device->QueryInterface(riid, object);
-        device->Release();
-        return hr;
-    }
-    HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
-};
-Factory factory;
 
 }  // namespace
 
-extern "C" {
-
-HRESULT WINAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** object)
-{
-    if (!IsEqualCLSID(clsid, kClsid)) {
-        *object = nullptr;
-        return CLASS_E_CLASSNOTAVAILABLE;
-    }
-    return factory.QueryInterface(riid, object);
-}
-
-HRESULT WINAPI DllCanUnloadNow()
-{
-    return liveObjects.load() == 0 ? S_OK : S_FALSE;
-}
-
-}  // extern "C"
+const AsioDeviceClass asioDeviceClass = {kClsid, [] { return static_cast<AsioDevice*>(new (std::nothrow) ToneAsio()); }};
