@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "product_graph.h"
+#include "tests/unit/qvrun_runner.h"
 
 namespace {
 
@@ -24,26 +25,7 @@ std::string folder()
     return dir;
 }
 
-// Runs qvrun with the arguments; the exit status, standard output and standard error.
-struct Result {
-    int status;
-    std::string out, err;
-};
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-Result qvrun(const std::string& args)
-{
-    const std::string out = folder() + "/qvrun.out", err = folder() + "/qvrun.err";
-    const int status = std::system((std::string(QVRUN_PATH) + " " + args + " >" + out + " 2>" + err).c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
-}
+QvrunResult qvrun(const std::string& args) { return runQvrun(folder() + "/qvrun", args); }
 
 std::string script(const std::string& name, const std::string& text)
 {
@@ -73,19 +55,12 @@ std::vector<int32_t> writeNoise(const std::string& path, int32_t rate, int frame
     return q30;
 }
 
-std::vector<int32_t> readDump(const std::string& path)
-{
-    std::vector<int32_t> v;
-    std::ifstream in(path);
-    for (long x; in >> x;) v.push_back(static_cast<int32_t>(x));
-    return v;
-}
 
 TEST(Qvrun, RunsTheProductGraphFromItsExampleScript)
 {
     const std::string dir = folder();
     const std::vector<int32_t> x = writeNoise(dir + "/noise.wav", 48000, 48000 + 100);
-    const Result r = qvrun(std::string(QV_SOURCE_DIR) + "/tools/qvrun/examples/vorn.qv --in " + dir +
+    const QvrunResult r = qvrun(std::string(QV_SOURCE_DIR) + "/tools/qvrun/examples/vorn.qv --in " + dir +
                            "/noise.wav:buf_i --out buf_o:" + dir + "/filtered.wav --dump buf_o:" + dir + "/filtered.txt");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "0\n1\n");  // the answers of -b and -e
@@ -118,7 +93,7 @@ TEST(Qvrun, AnswersQueriesAndRunsGeneratorsForAGivenTime)
                                     "k = QV_Effect_Koef -i $b -o $b -k 0.001 -k\n"
                                     "$k -oper -mode\n"
                                     "QV_Effect $k -clock\n");
-    const Result r = qvrun(path + " --rate 1000 --seconds 0.25 --block 50 --dump b:" + dir + "/ramp.txt");
+    const QvrunResult r = qvrun(path + " --rate 1000 --seconds 0.25 --block 50 --dump b:" + dir + "/ramp.txt");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "0\n100\n16909\nset\n0\n");
     const std::vector<int32_t> ramp = readDump(dir + "/ramp.txt");
@@ -132,7 +107,7 @@ TEST(Qvrun, WritesABufferOfItsOwnLengthInFullAtItsOwnRate)
 {
     const std::string dir = folder();
     writeNoise(dir + "/noise.wav", 8000, 1000);
-    const Result r = qvrun(std::string(QV_SOURCE_DIR) + "/tools/qvrun/examples/oversample8.qv --in " + dir +
+    const QvrunResult r = qvrun(std::string(QV_SOURCE_DIR) + "/tools/qvrun/examples/oversample8.qv --in " + dir +
                            "/noise.wav:in --dump up:" + dir + "/up.txt --out up:" + dir + "/up.wav");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readDump(dir + "/up.txt").size(), 8000u) << "eight samples for every input sample";
@@ -161,7 +136,7 @@ TEST(Qvrun, NamesTheFailingLine)
         {"b = QV_Buffer\nx = QV_Buffer $b -l 3\n", "bad.qv:2: x = ... creates nothing"},
     };
     for (const Case& c : cases) {
-        const Result r = qvrun(script("bad.qv", c.text) + " --rate 8000 --seconds 1");
+        const QvrunResult r = qvrun(script("bad.qv", c.text) + " --rate 8000 --seconds 1");
         EXPECT_NE(r.status, 0) << c.text;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.text << r.err;
     }
@@ -189,7 +164,7 @@ TEST(Qvrun, RefusesRunsItCannotDo)
         {"--in nocolon", "--in wants FILE:NAME"},
     };
     for (const Case& c : cases) {
-        const Result r = qvrun(ok + " " + c.args);
+        const QvrunResult r = qvrun(ok + " " + c.args);
         EXPECT_NE(r.status, 0) << c.args;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
     }

@@ -9,31 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/unit/qvrun_runner.h"
+
 namespace {
 
 const std::string DIR = QV_TEST_BINARY_DIR;
 const std::string EXAMPLES = std::string(QV_SOURCE_DIR) + "/tools/qvrun/examples/";
 
-struct Result {
-    int status;
-    std::string out, err;
-};
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // Each test names its own files, so that ctest may run the tests side by side.
-Result qvrun(const std::string& tag, const std::string& args)
-{
-    const std::string out = DIR + "/" + tag + ".out", err = DIR + "/" + tag + ".err";
-    const int status = std::system((std::string(QVRUN_PATH) + " " + args + " >" + out + " 2>" + err).c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
-}
+QvrunResult qvrun(const std::string& tag, const std::string& args) { return runQvrun(DIR + "/" + tag, args); }
 
 // A mono float file of noise at up to 0.9 of full scale.
 std::string writeNoise(const std::string& name, int frames, uint32_t seed)
@@ -53,18 +37,11 @@ std::string writeNoise(const std::string& name, int frames, uint32_t seed)
     return path;
 }
 
-std::vector<long> readDump(const std::string& path)
-{
-    std::vector<long> v;
-    std::ifstream in(path);
-    for (long x; in >> x;) v.push_back(x);
-    return v;
-}
 
 TEST(SpectralScripts, FourierExampleBuildsReportsAndRuns)
 {
     const std::string noise = writeNoise("spectral_fourier.wav", 512 * 20, 1);
-    const Result r = qvrun("spectral_fourier", EXAMPLES + "fourier.qv --in " + noise + ":in --in " + noise + ":spectrum");
+    const QvrunResult r = qvrun("spectral_fourier", EXAMPLES + "fourier.qv --in " + noise + ":in --in " + noise + ":spectrum");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "forward\nsin\n7\nbackward\n");
 }
@@ -74,12 +51,12 @@ TEST(SpectralScripts, NoisegateExamplePassesTheSpectrumWhileNotLearning)
     const int blocks = 20;
     const std::string spectrum = writeNoise("spectral_spectrum.wav", 512 * blocks, 2);
     const std::string signal = writeNoise("spectral_signal.wav", 512 * blocks, 3);
-    const Result r = qvrun("spectral_noisegate", EXAMPLES + "noisegate.qv --in " + spectrum + ":spectrum --in " + signal + ":signal --dump o2:" +
+    const QvrunResult r = qvrun("spectral_noisegate", EXAMPLES + "noisegate.qv --in " + spectrum + ":spectrum --in " + signal + ":signal --dump o2:" +
                            DIR + "/spectral_o2.txt --dump spectrum:" + DIR + "/spectral_spectrum.txt");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "0\n");
-    const std::vector<long> o2 = readDump(DIR + "/spectral_o2.txt");
-    const std::vector<long> in = readDump(DIR + "/spectral_spectrum.txt");
+    const std::vector<int32_t> o2 = readDump(DIR + "/spectral_o2.txt");
+    const std::vector<int32_t> in = readDump(DIR + "/spectral_spectrum.txt");
     ASSERT_EQ(o2.size(), static_cast<size_t>(512 * blocks));
     ASSERT_EQ(in.size(), o2.size());
     // Unity gains, up to the fixed-point kernel's few parts in a million of full scale.
