@@ -11,63 +11,69 @@ constexpr long double PI_EXTENDED = 3.141592653589793238462643383279502884L;
 constexpr double PI = 3.141592653589793238462643383279502884;
 
 // One step of the one-pole low-pass (s, x Q30; k unsigned Q32): s += (x - s) * k / 2^32,
-// the signed difference biased by 2^31 into one unsigned multiply and the bias k / 2
-// taken off again.
-inline uint32_t onepoleStep(uint32_t s, uint32_t x, uint32_t k, uint32_t halfK)
+// the difference saturated and the step rounded away from zero, so s reaches a constant
+// input exactly and stays within the range of its input.
+inline int32_t onepoleStep(int32_t s, int32_t x, uint32_t k)
 {
-    return s + (QV_mulhi_u32(x - s + 0x80000000u, k) - halfK);
+    return s + QV_mul_q32_away(QV_saturate(int64_t{x} - s), k);
 }
 
-// High-pass, Q30: out = x - s with s just stepped. Returns the state.
-int32_t hipassKernel(int32_t* out, const int32_t* in, int32_t n, uint32_t k, int32_t state)
+// High-pass, Q30: out = x - s with s just stepped, saturated. Returns the state.
+int32_t hipassKernel(int32_t* out, const int32_t* in, int32_t n, uint32_t k, int32_t s)
 {
-    const uint32_t halfK = k >> 1;
-    uint32_t s = QV_word32(state);
     for (int32_t j = 0; j < n; ++j) {
-        const uint32_t x = QV_word32(in[j]);
-        s = onepoleStep(s, x, k, halfK);
-        out[j] = QV_wrap(x - s);
+        const int32_t x = in[j];
+        s = onepoleStep(s, x, k);
+        out[j] = QV_saturate(int64_t{x} - s);
     }
-    return QV_wrap(s);
+    return s;
 }
 
 // Low-pass, Q30: combines s with the output by the mode. Returns the state.
 template <class M>
-int32_t lopassKernel(int32_t* out, const int32_t* in, int32_t n, uint32_t k, int32_t state)
+int32_t lopassKernel(int32_t* out, const int32_t* in, int32_t n, uint32_t k, int32_t s)
 {
-    const uint32_t halfK = k >> 1;
-    uint32_t s = QV_word32(state);
     for (int32_t j = 0; j < n; ++j) {
-        s = onepoleStep(s, QV_word32(in[j]), k, halfK);
-        out[j] = M::combine(out[j], QV_wrap(s));
+        s = onepoleStep(s, in[j], k);
+        out[j] = M::combine(out[j], s);
     }
-    return QV_wrap(s);
+    return s;
 }
 
-// Band-pass, Q30 samples, coefficients with c.fraction fraction bits (Q31 in the plain
-// range): y = C2 (x - x2) - y2 + C1 y2 + 2 y1 - 2 C0 y1, wrapping on 32 bits.
+struct BandpassState {
+    int32_t x1, x2, y1, y2, r1, r2;
+};
+
+// Band-pass, Q30 samples, coefficients with f = c.fraction fraction bits (Q31 in the
+// plain range): y = C2 (x - x2) + C1 y2 - 2 C0 y1 + 2 y1 - y2. The three products are
+// summed exactly in one accumulator at half their scale, Q(f + 29), and rounded once to
+// the nearest Q30 step; what the rounding leaves (r, Q(f + 29)) goes back in through
+// the near-unity part of the recursion, 2 r1 - r2, as if the history had f - 1 more
+// bits. Without that, rounding errors multiplied by the recursion's gain at DC,
+// e + g, leave a constant output after the input stops. x - x2, y and its combination
+// with the output saturate where 32 bits would wrap.
 template <class M>
 void bandpassKernel(int32_t* out, const int32_t* in, int32_t n, QV_Effect_Bapass::Coefficients c,
-                    int32_t* state)
+                    BandpassState& state)
 {
-    const int32_t c0 = c.c0, c1 = c.c1, c2 = c.c2, bits = c.fraction;
-    uint32_t x1 = QV_word32(state[0]), x2 = QV_word32(state[1]);
-    uint32_t y1 = QV_word32(state[2]), y2 = QV_word32(state[3]);
+    const int64_t c0 = c.c0, c1 = c.c1, c2 = c.c2;
+    const int32_t shift = c.fraction - 1;
+    const int64_t half = int64_t{1} << (shift - 1);
+    int32_t x1 = state.x1, x2 = state.x2, y1 = state.y1, y2 = state.y2, r1 = state.r1, r2 = state.r2;
     for (int32_t j = 0; j < n; ++j) {
-        const uint32_t x = QV_word32(in[j]);
-        const uint32_t t = QV_word32(QV_mul_q(QV_wrap(x - x2), c2, bits));
-        const uint32_t y = t - y2 + QV_word32(QV_mul_q(QV_wrap(y2), c1, bits)) + 2u * y1 -
-                           2u * QV_word32(QV_mul_q(QV_wrap(y1), c0, bits));
+        const int32_t x = in[j];
+        const int64_t acc = ((QV_saturate(int64_t{x} - x2) * c2 + y2 * c1) >> 1) - y1 * c0 + 2 * int64_t{r1} - r2;
+        const int64_t q = (acc + half) >> shift;
+        const int32_t y = QV_saturate(q + 2 * int64_t{y1} - y2);
         x2 = x1;
         x1 = x;
         y2 = y1;
         y1 = y;
-        out[j] = M::combine(out[j], QV_wrap(y));
+        r2 = r1;
+        r1 = static_cast<int32_t>(acc - q * (int64_t{1} << shift));
+        out[j] = M::clamp(out[j], y);
     }
-    state[0] = QV_wrap(x1);
-    state[1] = QV_wrap(x2);
-    state[2] = QV_wrap(y1);
-    state[3] = QV_wrap(y2);
+    state = {x1, x2, y1, y2, r1, r2};
 }
 
 // The analog prototype in sample units: e = fs / (2 Q w0), g = fs^2 / w0^2.
@@ -85,14 +91,15 @@ Prototype prototype(double f, double q, double fs)
     return {fs * c * 0.5, fs * d * fs};
 }
 
-// The three coefficients with the given fraction bits, when all of them fit in 32 bits.
-bool quantize(const Prototype& p, int32_t bits, QV_Effect_Bapass::Coefficients& out)
+// The three coefficients with the given fraction bits, when all of them fit in 32 bits;
+// gain scales the band-pass's output (C2).
+bool quantize(const Prototype& p, int32_t bits, double gain, QV_Effect_Bapass::Coefficients& out)
 {
     const double sum = p.e + p.g;
     const double values[3] = {
         (2 * p.e + 1) / sum * std::ldexp(1.0, bits - 1),
         2 * p.e / sum * std::ldexp(1.0, bits),
-        p.e / sum * std::ldexp(1.0, bits),
+        p.e / sum * std::ldexp(1.0, bits) * gain,
     };
     for (double v : values)
         if (!(std::trunc(v) >= -2147483648.0 && std::trunc(v) <= 2147483647.0)) return false;
@@ -157,13 +164,21 @@ QV_Effect_Bapass::Coefficients QV_Effect_Bapass::design(double f, double q, int3
     if (q == 0.0 || q == 1.0 || f == 0.0 || clock == 0) return previous;
     const double fs = clock;
     Coefficients c;
-    if (quantize(prototype(f, q, fs), 31, c)) return c;
+    c.omega = QV_low32(f / fs * 4294967296.0);
+    if (quantize(prototype(f, q, fs), 31, 1.0, c)) return c;
     // C0 has reached 1: keep the difference equation with fewer fraction bits, at a
-    // design frequency where it is still stable.
-    if (fs > 0 && f > HIGHEST_DESIGN_RATIO * fs) f = HIGHEST_DESIGN_RATIO * fs;
+    // design frequency where it is still stable. Beyond that the band-pass's gain falls
+    // as the one-pole's does at low frequencies (1 / f), so that the high-pass it is
+    // subtracted from keeps attenuating rather than passing the band-pass back out.
+    double gain = 1.0;
+    if (fs > 0 && f > HIGHEST_DESIGN_RATIO * fs) {
+        gain = HIGHEST_DESIGN_RATIO * fs / f;
+        f = HIGHEST_DESIGN_RATIO * fs;
+        c.omega = QV_low32(HIGHEST_DESIGN_RATIO * 4294967296.0);
+    }
     const Prototype p = prototype(f, q, fs);
-    for (int32_t bits = 30; bits > 0; --bits)
-        if (quantize(p, bits, c)) return c;
+    for (int32_t bits = 30; bits > 1; --bits)
+        if (quantize(p, bits, gain, c)) return c;
     // Nothing finite to represent (an infinite frequency): keep what there was.
     return previous;
 }
@@ -177,7 +192,21 @@ void QV_Effect_Bapass::redesign()
 
 void QV_Effect_Bapass::clockChanged() { redesign(); }
 
-void QV_Effect_Bapass::reset() { x1 = x2 = y1 = y2 = 0; }
+void QV_Effect_Bapass::reset() { x1 = x2 = y1 = y2 = r1 = r2 = 0; }
+
+// A new design takes over the output and its slope as the filter's own time measures
+// it: the slope y1 - y2 scales with the design frequency. That keeps both states of
+// the equivalent state-variable filter, whose stored energy a change of frequency never
+// raises; kept as it is, a slope built up at a high cutoff becomes a burst far beyond
+// full scale at a low one.
+void QV_Effect_Bapass::carryState(uint32_t omega)
+{
+    if (stateOmega != 0 && omega != 0 && omega != stateOmega) {
+        const int64_t slope = (int64_t{y1} - y2) * omega / stateOmega;
+        y2 = QV_saturate(y1 - slope);
+    }
+    stateOmega = omega;
+}
 
 void QV_Effect_Bapass::process()
 {
@@ -186,12 +215,15 @@ void QV_Effect_Bapass::process()
     const int32_t* in = samples(input);
     const int32_t n = runLength({input, output});
     const Coefficients c = coefficients();
-    int32_t state[4] = {x1, x2, y1, y2};
+    carryState(c.omega);
+    BandpassState state{x1, x2, y1, y2, r1, r2};
     QV_with_mode(mode, [&](auto m) { bandpassKernel<decltype(m)>(out, in, n, c, state); });
-    x1 = state[0];
-    x2 = state[1];
-    y1 = state[2];
-    y2 = state[3];
+    x1 = state.x1;
+    x2 = state.x2;
+    y1 = state.y1;
+    y2 = state.y2;
+    r1 = state.r1;
+    r2 = state.r2;
 }
 
 QV_value QV_Effect_Bapass::m_i(QV_Effect_Bapass* self, QV_value arg) { return bufferOption(self->input, arg); }

@@ -56,12 +56,15 @@ public:
     // The fixed-point coefficients, C = c / 2^fraction. The plain range keeps every C
     // below 1 in Q31; near the top of the band (from about 0.2251 * clock) C0 reaches 1
     // and all three are kept with fewer fraction bits instead, so the same difference
-    // equation is computed there.
+    // equation is computed there. omega is the design frequency as an unsigned Q32
+    // fraction of the clock (0 without a design): the state is carried by it when the
+    // design changes.
     struct Coefficients {
         int32_t c0 = 0;
         int32_t c1 = 0;
         int32_t c2 = 0;
         int32_t fraction = 31;
+        uint32_t omega = 0;
     };
 
     // The central-difference equation is stable only below clock / pi; the design
@@ -72,7 +75,11 @@ public:
     QV_Buffer* output = nullptr;
     float frequency = 0.0f;  // Hz
     float q = 0.0f;          // band-edge ratio
+    // The last two inputs and outputs (Q30), the parts of the last two outputs below
+    // their last bit (Q(fraction + 29)), and the design they were computed with.
     int32_t x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    int32_t r1 = 0, r2 = 0;
+    uint32_t stateOmega = 0;
 
     QV_Effect_Bapass() { reset(); }
 
@@ -94,6 +101,7 @@ public:
 
 private:
     void redesign();
+    void carryState(uint32_t omega);
 
     // A new set is written into the slot the audio thread is not reading and then
     // published, so a block never mixes coefficients of two designs.

@@ -30,6 +30,16 @@ inline int32_t QV_saturate(int64_t x)
     return static_cast<int32_t>(x < INT32_MIN ? INT32_MIN : x > INT32_MAX ? INT32_MAX : x);
 }
 
+// d * k / 2^32 for an unsigned Q32 factor k, rounded away from zero: any d other than 0
+// moves by at least one, so a recursion built on it reaches its target exactly instead
+// of stopping within 2^32 / k of it. Never more than |d| in size.
+inline int32_t QV_mul_q32_away(int32_t d, uint32_t k)
+{
+    const int64_t product = static_cast<int64_t>(d) * k;  // |product| < 2^63
+    const int64_t up = d > 0 ? int64_t{0xFFFFFFFF} : 0;
+    return static_cast<int32_t>((product + up) >> 32);
+}
+
 // A coefficient computed in floating point, truncated toward zero and kept as its low
 // 32 bits (two's complement). NaN and infinities give 0.
 inline uint32_t QV_low32(long double x)
