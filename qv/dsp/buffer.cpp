@@ -144,7 +144,9 @@ QV_value QV_Buffer::m_l(QV_Buffer* self, QV_value arg)
 
 QV_value QV_Buffer::m_t(QV_Buffer* self, QV_value arg)
 {
-    if (arg.given()) self->name = arg.value.s;
+    // A name is a text, given as a word or through a pointer ("%s", "%o"); a number would
+    // be kept as an address and read as text by whoever asks for the name.
+    if (arg.kind == QV_KIND_TEXT || arg.kind == QV_KIND_OBJECT) self->name = arg.value.s;
     return QV_value::ofText(self->name);
 }
 
