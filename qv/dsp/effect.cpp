@@ -18,6 +18,7 @@ QV_Effect::QV_Effect() : pipeItem(this)
 
 QV_Effect::~QV_Effect()
 {
+    QV_Buffer::unbindAll(this);
     if (!pipe) return;
     if (pipe->insertPoint == this) pipe->insertPoint = nullptr;
     pipe->effects.remove(&pipeItem);

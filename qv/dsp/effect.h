@@ -58,12 +58,13 @@ protected:
         return touched.size() ? n : 0;
     }
 
-    // Store and report for an option that names a buffer (-i, -o, ...): given an
-    // argument, its value is kept as the buffer whatever the kind, when it is a buffer
-    // or null; any other object is refused and the setting stays.
-    static QV_value bufferOption(QV_Buffer*& slot, const QV_value& arg)
+    // Store and report for an option that names a buffer (-i, -o, ...) in a slot of the
+    // owner: given an argument, its value is kept as the buffer whatever the kind, when it
+    // is a buffer or null; any other object is refused and the setting stays. Deleting the
+    // buffer later clears the slot (QV_Buffer::bind).
+    static QV_value bufferOption(const QV_Effect* owner, QV_Buffer*& slot, const QV_value& arg)
     {
-        if (arg.given() && (!arg.value.p || QV_Buffer::alive(arg.value.p))) slot = static_cast<QV_Buffer*>(arg.value.p);
+        if (arg.given()) QV_Buffer::bind(owner, slot, arg.value.p);
         return QV_value::ofObject(slot);
     }
 

@@ -143,9 +143,9 @@ void QV_Effect_Lopass::process()
     QV_with_mode(mode, [&](auto m) { s = lopassKernel<decltype(m)>(out, in, n, a, s); });
 }
 
-QV_value QV_Effect_Onepole::m_i(QV_Effect_Onepole* self, QV_value arg) { return bufferOption(self->input, arg); }
+QV_value QV_Effect_Onepole::m_i(QV_Effect_Onepole* self, QV_value arg) { return bufferOption(self, self->input, arg); }
 
-QV_value QV_Effect_Onepole::m_o(QV_Effect_Onepole* self, QV_value arg) { return bufferOption(self->output, arg); }
+QV_value QV_Effect_Onepole::m_o(QV_Effect_Onepole* self, QV_value arg) { return bufferOption(self, self->output, arg); }
 
 QV_value QV_Effect_Onepole::m_f(QV_Effect_Onepole* self, QV_value arg)
 {
@@ -226,9 +226,9 @@ void QV_Effect_Bapass::process()
     r2 = state.r2;
 }
 
-QV_value QV_Effect_Bapass::m_i(QV_Effect_Bapass* self, QV_value arg) { return bufferOption(self->input, arg); }
+QV_value QV_Effect_Bapass::m_i(QV_Effect_Bapass* self, QV_value arg) { return bufferOption(self, self->input, arg); }
 
-QV_value QV_Effect_Bapass::m_o(QV_Effect_Bapass* self, QV_value arg) { return bufferOption(self->output, arg); }
+QV_value QV_Effect_Bapass::m_o(QV_Effect_Bapass* self, QV_value arg) { return bufferOption(self, self->output, arg); }
 
 QV_value QV_Effect_Bapass::m_f(QV_Effect_Bapass* self, QV_value arg)
 {

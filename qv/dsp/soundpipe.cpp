@@ -22,17 +22,19 @@ QV_Soundpipe::~QV_Soundpipe()
     while (buffers.count) {
         QV_Buffer* b = static_cast<QV_Buffer*>(buffers.first()->data);
         buffers.remove(&b->pipeItem);
-        if (b->pipe == this) b->pipe = nullptr;
+    }
+    while (followers.count) {
+        QV_Buffer* b = static_cast<QV_Buffer*>(followers.first()->data);
+        followers.remove(&b->followItem);
+        b->pipe = nullptr;
     }
 }
 
 bool QV_Soundpipe::setBlockLength(int32_t n)
 {
     if (n < 0) return false;
-    for (QV_Chain_Item* i = buffers.first(); i != buffers.end(); i = i->next) {
-        const QV_Buffer* b = static_cast<const QV_Buffer*>(i->data);
-        if (b->pipe == this && b->request == QV_Buffer::FOLLOW_PIPE && n > b->capacity) return false;
-    }
+    for (QV_Chain_Item* i = followers.first(); i != followers.end(); i = i->next)
+        if (n > static_cast<const QV_Buffer*>(i->data)->capacity) return false;
     blockLength = n;
     return true;
 }

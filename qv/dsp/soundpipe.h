@@ -22,10 +22,13 @@ public:
     QV_Chain effects;                   // running order; item data = the effect
     QV_Effect* insertPoint = nullptr;   // new effects go in front of it; null = at the end
     QV_Chain buffers;                   // item data = the buffer
+    // The buffers whose length follows this pipe, wherever they were made; item data = the
+    // buffer. The pipe's end lets each of them go.
+    QV_Chain followers;
 
     QV_Soundpipe();
-    // Lets go of the effects and buffers still in the pipe, so that deleting them later
-    // touches no freed chain.
+    // Lets go of the effects and buffers still in the pipe, and of the buffers that follow
+    // it, so that using or deleting them later touches no freed pipe.
     ~QV_Soundpipe() override;
 
     // Sets the block length; refuses a negative one and one above the capacity of a

@@ -103,6 +103,21 @@ TEST(Qvrun, AnswersQueriesAndRunsGeneratorsForAGivenTime)
     EXPECT_EQ(ramp[249], 5 * 16909);
 }
 
+TEST(Qvrun, ABufferNameIsATextNeverANumber)
+{
+    // A number given as the name is refused, so the name query still answers a text.
+    const std::string path = script("name.qv",
+                                    "p = QV_Soundpipe -bl 4\n"
+                                    "b = QV_Buffer -l 4\n"
+                                    "$b -t 5\n"
+                                    "$b -t\n"
+                                    "$b -t lpf\n"
+                                    "$b -t\n");
+    const QvrunResult r = qvrun(path + " --rate 8000 --seconds 0.01");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "0\nlpf\n");
+}
+
 TEST(Qvrun, WritesABufferOfItsOwnLengthInFullAtItsOwnRate)
 {
     const std::string dir = folder();
