@@ -30,6 +30,15 @@ inline int32_t QV_saturate(int64_t x)
     return static_cast<int32_t>(x < INT32_MIN ? INT32_MIN : x > INT32_MAX ? INT32_MAX : x);
 }
 
+// a - b saturated to 32 bits: the subtraction and one select on its overflow, the value
+// for an overflow taken from a alone, so that only one step follows b in a recursion.
+inline int32_t QV_sub_sat32(int32_t a, int32_t b)
+{
+    int32_t d;
+    const int32_t bound = (a >> 31) ^ INT32_MAX;  // a >= 0: INT32_MAX, else INT32_MIN
+    return __builtin_sub_overflow(a, b, &d) ? bound : d;
+}
+
 // d * k / 2^32 for an unsigned Q32 factor k, rounded away from zero: any d other than 0
 // moves by at least one, so a recursion built on it reaches its target exactly instead
 // of stopping within 2^32 / k of it. Never more than |d| in size.
