@@ -59,7 +59,7 @@ QV_Buffer::QV_Buffer(int32_t r) : pipeItem(this)
 {
     registry().add(this);
     resize(r);
-    if (QV_Soundpipe::current) QV_Soundpipe::current->buffers.insert(&pipeItem);
+    if (QV_Soundpipe* p = QV_Soundpipe::current) p->buffers.insert(&pipeItem);
 }
 
 QV_Buffer::~QV_Buffer()

@@ -7,7 +7,7 @@
 #include "qv/dsp/buffer.h"
 #include "qv/dsp/effect.h"
 
-QV_Soundpipe* QV_Soundpipe::current = nullptr;
+QV_Thread_Pointer<QV_Soundpipe> QV_Soundpipe::current;
 
 QV_Soundpipe::QV_Soundpipe() { current = this; }
 
@@ -76,11 +76,10 @@ QV_Effect* QV_Soundpipe::findEffect(const void* candidate)
     return nullptr;
 }
 
-QV_Object* QV_Soundpipe::create()
+QV_Object* QV_Soundpipe::create(const char* word)
 {
     // "current" hands back the current pipe, but only as the command's last word; with
     // no pipe current there is nothing to hand back and the command is refused.
-    const char* word = QV_specialobject;
     if (word && std::strcmp(word, "current") == 0) return current;
     return new QV_Soundpipe();
 }

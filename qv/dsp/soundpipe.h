@@ -6,14 +6,17 @@
 #include "qv/core/chain.h"
 #include "qv/core/object.h"
 #include "qv/core/options.h"
+#include "platform/thread.h"
 
 class QV_Effect;
 
 class QV_Soundpipe : public QV_Object {
 public:
     // Buffers and effects join this pipe when they are created; set by creating a pipe
-    // or by its b option, cleared by its e option.
-    static QV_Soundpipe* current;
+    // or by its b option, cleared by its e option. Each thread has its own: a build
+    // bracket is one thread's run of commands, and hosts build instances on many threads
+    // at once.
+    static QV_Thread_Pointer<QV_Soundpipe> current;
 
     int32_t blockLength = 0;
     QV_Chain effects;                   // running order; item data = the effect
@@ -34,7 +37,7 @@ public:
     // Zeroes every buffer's main samples and resets every effect's signal state.
     void clear();
 
-    static QV_Object* create();
+    static QV_Object* create(const char* word);
     static QV_value m_bl(QV_Soundpipe* self, QV_value arg);
     static QV_value m_be(QV_Soundpipe* self, QV_value arg);
     static QV_value m_b(QV_Soundpipe* self, QV_value arg);
