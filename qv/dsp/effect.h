@@ -41,6 +41,15 @@ public:
     virtual void clockChanged();
     virtual void reset();
 
+    // For the pipe's one-pass rule (QV_Soundpipe::process): the one buffer the effect
+    // reads and the one it writes, when it has one of each; null otherwise.
+    virtual QV_Buffer* source() const { return nullptr; }
+    virtual QV_Buffer* target() const { return nullptr; }
+    // Runs this effect and then next over the block in one loop, with the same result as
+    // one after the other, when the effect has a joint kernel for next; returns false,
+    // having done nothing, otherwise.
+    virtual bool processWith(QV_Effect* next);
+
 protected:
     // The samples of a buffer for this run (null for a null buffer or one without
     // storage), through the buffer access operation.

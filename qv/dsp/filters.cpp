@@ -112,6 +112,7 @@ int32_t hipassBandpassKernel(int32_t* out, const int32_t* in, int32_t n, uint32_
                              const QV_Effect_Bapass::Coefficients& c, QV_Effect_Bapass& state)
 {
     BandpassLoop<FRACTION> bp(c, state);
+#pragma GCC unroll 4
     for (int32_t j = 0; j < n; ++j) {
         const int32_t x = in[j];
         s = onepoleStep(s, x, k);
@@ -191,6 +192,21 @@ void QV_Effect_Hipass::process()
     s = hipassKernel(out, in, runLength({input, output}), k, s);
 }
 
+bool QV_Effect_Hipass::processWith(QV_Effect* next)
+{
+    auto* bandpass = dynamic_cast<QV_Effect_Bapass*>(next);
+    if (!bandpass || !input || !output) return false;
+    int32_t* out = samples(output);
+    const int32_t* in = samples(input);
+    const int32_t n = runLength({input, output});
+    const QV_Effect_Bapass::Coefficients c = bandpass->blockCoefficients();
+    const uint32_t a = k;
+    withModeAndFraction(bandpass->mode, c.fraction, [&](auto m, auto fraction) {
+        s = hipassBandpassKernel<decltype(m), decltype(fraction)::value>(out, in, n, a, s, c, *bandpass);
+    });
+    return true;
+}
+
 void QV_Effect_Lopass::process()
 {
     if (!input || !output) return;
@@ -266,14 +282,20 @@ void QV_Effect_Bapass::carryState(uint32_t omega)
     stateOmega = omega;
 }
 
+QV_Effect_Bapass::Coefficients QV_Effect_Bapass::blockCoefficients()
+{
+    const Coefficients c = coefficients();
+    carryState(c.omega);
+    return c;
+}
+
 void QV_Effect_Bapass::process()
 {
     if (!input || !output) return;
     int32_t* out = samples(output);
     const int32_t* in = samples(input);
     const int32_t n = runLength({input, output});
-    const Coefficients c = coefficients();
-    carryState(c.omega);
+    const Coefficients c = blockCoefficients();
     withModeAndFraction(mode, c.fraction, [&](auto m, auto fraction) {
         bandpassKernel<decltype(m), decltype(fraction)::value>(out, in, n, c, *this);
     });

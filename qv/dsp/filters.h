@@ -22,6 +22,8 @@ public:
 
     void clockChanged() override;
     void reset() override;
+    QV_Buffer* source() const override { return input; }
+    QV_Buffer* target() const override { return output; }
 
     static QV_value m_i(QV_Effect_Onepole* self, QV_value arg);
     static QV_value m_o(QV_Effect_Onepole* self, QV_value arg);
@@ -40,6 +42,8 @@ class QV_Effect_Hipass : public QV_Effect_Onepole {
 public:
     QV_Effect_Hipass() { reset(); }
     void process() override;
+    // With a band-pass next (the product's third-order high-pass), both in one loop.
+    bool processWith(QV_Effect* next) override;
 };
 
 // Combines s, the one-pole low-pass of the input, with the output by the mode.
@@ -86,9 +90,14 @@ public:
     void process() override;
     void clockChanged() override;
     void reset() override;
+    QV_Buffer* source() const override { return input; }
+    QV_Buffer* target() const override { return output; }
 
     // The coefficients the next block will use.
     Coefficients coefficients() const { return slots_[published_.load(std::memory_order_acquire)]; }
+    // At the start of a block on the audio thread: the coefficients for it, with the
+    // state carried over to them when the design has changed.
+    Coefficients blockCoefficients();
 
     // The coefficients for a frequency, band and clock; previous when the design is not
     // possible (q of 0 or 1, frequency or clock of 0).
