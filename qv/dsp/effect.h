@@ -8,6 +8,7 @@
 // from runLength(), then run one kernel chosen by mode (qv/dsp/mode.h). Derive
 // coefficients in clockChanged(), clear the signal state in reset(), and call the
 // class's own reset() at the end of its constructor.
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 
@@ -19,6 +20,10 @@
 #include "qv/dsp/mode.h"
 
 class QV_Soundpipe;
+
+// What effects keep apart: settings written by other threads and state the audio thread
+// writes on every block, on different cache lines, so neither slows the other.
+constexpr size_t QV_CACHE_LINE = 64;
 
 class QV_Effect : public QV_Object {
 public:

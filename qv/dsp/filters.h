@@ -16,9 +16,11 @@ class QV_Effect_Onepole : public QV_Effect {
 public:
     QV_Buffer* input = nullptr;
     QV_Buffer* output = nullptr;
-    int32_t frequency = 0;  // Hz
-    uint32_t k = 0;         // unsigned Q32
-    int32_t s = 0;
+    // Settings, written by other threads, and the state, written by the audio thread on
+    // every block, each on a cache line of its own.
+    alignas(QV_CACHE_LINE) int32_t frequency = 0;  // Hz
+    uint32_t k = 0;                                // unsigned Q32
+    alignas(QV_CACHE_LINE) int32_t s = 0;
 
     void clockChanged() override;
     void reset() override;
@@ -77,11 +79,14 @@ public:
 
     QV_Buffer* input = nullptr;
     QV_Buffer* output = nullptr;
-    float frequency = 0.0f;  // Hz
-    float q = 0.0f;          // band-edge ratio
+    // Settings (here and the coefficient slots), written by other threads, and the state,
+    // written by the audio thread on every block, each on cache lines of their own.
+    alignas(QV_CACHE_LINE) float frequency = 0.0f;  // Hz
+    float q = 0.0f;                                 // band-edge ratio
     // The last two inputs and outputs (Q30), the parts of the last two outputs below
     // their last bit (Q(fraction + 29)), and the design they were computed with.
-    int32_t x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    alignas(QV_CACHE_LINE) int32_t x1 = 0;
+    int32_t x2 = 0, y1 = 0, y2 = 0;
     int32_t r1 = 0, r2 = 0;
     uint32_t stateOmega = 0;
 
@@ -114,7 +119,7 @@ private:
 
     // A new set is written into the slot the audio thread is not reading and then
     // published, so a block never mixes coefficients of two designs.
-    Coefficients slots_[2];
+    alignas(QV_CACHE_LINE) Coefficients slots_[2];
     std::atomic<int32_t> published_{0};
 };
 

@@ -65,16 +65,19 @@ void QV_Soundpipe::process()
         // and every buffer access of this run must see the same switch.
         const bool request = e->onRequest;
         if (request || e->onState) {
-            e->switching = request == e->onState ? 0 : request ? 1 : -1;
+            // Written only when switching: a steady block leaves the effect's settings'
+            // line alone for the threads that write them.
+            const int32_t switching = request == e->onState ? 0 : request ? 1 : -1;
+            if (switching) e->switching = switching;
             if (!e->initialized) e->init();
             if (e->initialized) {
-                QV_Effect* partner = e->switching == 0 ? onePassPartner(e, i->next) : nullptr;
+                QV_Effect* partner = switching == 0 ? onePassPartner(e, i->next) : nullptr;
                 if (partner && e->processWith(partner))
                     i = i->next;  // steady: nothing of its switch to carry out
                 else
                     e->process();
             }
-            e->switching = 0;
+            if (switching) e->switching = 0;
         }
         if (e->onState != request) {
             if (!request) e->reset();
