@@ -32,6 +32,8 @@ void QV_Effect::clockChanged() {}
 
 void QV_Effect::reset() {}
 
+bool QV_Effect::processWith(QV_Effect*) { return false; }
+
 QV_value QV_Effect::m_before(QV_Effect* self, QV_value arg)
 {
     // Only a move inside the current pipe, in front of another of its effects, is

@@ -8,6 +8,7 @@
 // from runLength(), then run one kernel chosen by mode (qv/dsp/mode.h). Derive
 // coefficients in clockChanged(), clear the signal state in reset(), and call the
 // class's own reset() at the end of its constructor.
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 
@@ -19,6 +20,10 @@
 #include "qv/dsp/mode.h"
 
 class QV_Soundpipe;
+
+// What effects keep apart: settings written by other threads and state the audio thread
+// writes on every block, on different cache lines, so neither slows the other.
+constexpr size_t QV_CACHE_LINE = 64;
 
 class QV_Effect : public QV_Object {
 public:
@@ -40,6 +45,15 @@ public:
     virtual void init();
     virtual void clockChanged();
     virtual void reset();
+
+    // For the pipe's one-pass rule (QV_Soundpipe::process): the one buffer the effect
+    // reads and the one it writes, when it has one of each; null otherwise.
+    virtual QV_Buffer* source() const { return nullptr; }
+    virtual QV_Buffer* target() const { return nullptr; }
+    // Runs this effect and then next over the block in one loop, with the same result as
+    // one after the other, when the effect has a joint kernel for next; returns false,
+    // having done nothing, otherwise.
+    virtual bool processWith(QV_Effect* next);
 
 protected:
     // The samples of a buffer for this run (null for a null buffer or one without

@@ -1,6 +1,7 @@
 #include "qv/dsp/filters.h"
 
 #include <cmath>
+#include <type_traits>
 
 #include "qv/dsp/fixed.h"
 #include "qv/dsp/mode.h"
@@ -12,10 +13,14 @@ constexpr double PI = 3.141592653589793238462643383279502884;
 
 // One step of the one-pole low-pass (s, x Q30; k unsigned Q32): s += (x - s) * k / 2^32,
 // the difference saturated and the step rounded away from zero, so s reaches a constant
-// input exactly and stays within the range of its input.
+// input exactly and stays within the range of its input. s joins the product as its
+// upper word, so the recursion is one multiply, one add and one shift.
 inline int32_t onepoleStep(int32_t s, int32_t x, uint32_t k)
 {
-    return s + QV_mul_q32_away(QV_saturate(int64_t{x} - s), k);
+    const int32_t d = QV_sub_sat32(x, s);
+    const int64_t up = d > 0 ? int64_t{0xFFFFFFFF} : 0;
+    const int64_t sum = static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(s)) << 32) + up;
+    return static_cast<int32_t>((static_cast<int64_t>(d) * k + sum) >> 32);
 }
 
 // High-pass, Q30: out = x - s with s just stepped, saturated. Returns the state.
@@ -24,7 +29,7 @@ int32_t hipassKernel(int32_t* out, const int32_t* in, int32_t n, uint32_t k, int
     for (int32_t j = 0; j < n; ++j) {
         const int32_t x = in[j];
         s = onepoleStep(s, x, k);
-        out[j] = QV_saturate(int64_t{x} - s);
+        out[j] = QV_sub_sat32(x, s);
     }
     return s;
 }
@@ -40,40 +45,94 @@ int32_t lopassKernel(int32_t* out, const int32_t* in, int32_t n, uint32_t k, int
     return s;
 }
 
-struct BandpassState {
-    int32_t x1, x2, y1, y2, r1, r2;
-};
+// Band-pass, Q30 samples, coefficients with f fraction bits (Q31 in the plain range):
+// y = C2 (x - x2) + C1 y2 - 2 C0 y1 + 2 y1 - y2. The three products are summed exactly in
+// one accumulator at half their scale, Q(f + 29), and rounded once to the nearest Q30
+// step; what the rounding leaves (r, Q(f + 29)) goes back in through the near-unity part
+// of the recursion, 2 r1 - r2, as if the history had f - 1 more bits. Without that,
+// rounding errors multiplied by the recursion's gain at DC, e + g, leave a constant
+// output after the input stops. x - x2 and y saturate where 32 bits would wrap.
+//
+// In the loop the remainders are kept offset by half a step, r + 2^(f - 2): the rounding
+// half then cancels out of 2 r1 - r2 + half, the step is the accumulator's upper part and
+// the remainder its lower bits. FRACTION is the fraction as a constant (the shift then
+// costs nothing on the y1 chain), or 0 for c.fraction.
+template <int32_t FRACTION>
+struct BandpassLoop {
+    int64_t c0, c1, c2;
+    int32_t shift;
+    int64_t half, low;
+    int32_t x1, x2, y1, y2;
+    int64_t r1, r2;
 
-// Band-pass, Q30 samples, coefficients with f = c.fraction fraction bits (Q31 in the
-// plain range): y = C2 (x - x2) + C1 y2 - 2 C0 y1 + 2 y1 - y2. The three products are
-// summed exactly in one accumulator at half their scale, Q(f + 29), and rounded once to
-// the nearest Q30 step; what the rounding leaves (r, Q(f + 29)) goes back in through
-// the near-unity part of the recursion, 2 r1 - r2, as if the history had f - 1 more
-// bits. Without that, rounding errors multiplied by the recursion's gain at DC,
-// e + g, leave a constant output after the input stops. x - x2, y and its combination
-// with the output saturate where 32 bits would wrap.
-template <class M>
-void bandpassKernel(int32_t* out, const int32_t* in, int32_t n, QV_Effect_Bapass::Coefficients c,
-                    BandpassState& state)
-{
-    const int64_t c0 = c.c0, c1 = c.c1, c2 = c.c2;
-    const int32_t shift = c.fraction - 1;
-    const int64_t half = int64_t{1} << (shift - 1);
-    int32_t x1 = state.x1, x2 = state.x2, y1 = state.y1, y2 = state.y2, r1 = state.r1, r2 = state.r2;
-    for (int32_t j = 0; j < n; ++j) {
-        const int32_t x = in[j];
-        const int64_t acc = ((QV_saturate(int64_t{x} - x2) * c2 + y2 * c1) >> 1) - y1 * c0 + 2 * int64_t{r1} - r2;
-        const int64_t q = (acc + half) >> shift;
-        const int32_t y = QV_saturate(q + 2 * int64_t{y1} - y2);
+    BandpassLoop(const QV_Effect_Bapass::Coefficients& c, const QV_Effect_Bapass& state)
+        : c0(c.c0), c1(c.c1), c2(c.c2), shift((FRACTION ? FRACTION : c.fraction) - 1),
+          half(int64_t{1} << (shift - 1)), low((int64_t{1} << shift) - 1), x1(state.x1), x2(state.x2),
+          y1(state.y1), y2(state.y2), r1(state.r1 + half), r2(state.r2 + half)
+    {
+    }
+    void save(QV_Effect_Bapass& state) const
+    {
+        state.x1 = x1;
+        state.x2 = x2;
+        state.y1 = y1;
+        state.y2 = y2;
+        state.r1 = static_cast<int32_t>(r1 - half);
+        state.r2 = static_cast<int32_t>(r2 - half);
+    }
+    int32_t step(int32_t x)
+    {
+        const int64_t feed = ((QV_sub_sat32(x, x2) * c2 + y2 * c1) >> 1) + 2 * r1 - r2;
+        const int64_t acc = feed - y1 * c0;
+        const int32_t y = QV_saturate((acc >> (FRACTION ? FRACTION - 1 : shift)) + 2 * int64_t{y1} - y2);
         x2 = x1;
         x1 = x;
         y2 = y1;
         y1 = y;
         r2 = r1;
-        r1 = static_cast<int32_t>(acc - q * (int64_t{1} << shift));
-        out[j] = M::clamp(out[j], y);
+        r1 = acc & low;
+        return y;
     }
-    state = {x1, x2, y1, y2, r1, r2};
+};
+
+// The band-pass alone: combines y with the output by the mode, saturated.
+template <class M, int32_t FRACTION>
+void bandpassKernel(int32_t* out, const int32_t* in, int32_t n, const QV_Effect_Bapass::Coefficients& c,
+                    QV_Effect_Bapass& state)
+{
+    BandpassLoop<FRACTION> bp(c, state);
+    for (int32_t j = 0; j < n; ++j) out[j] = M::clamp(out[j], bp.step(in[j]));
+    bp.save(state);
+}
+
+// The high-pass and then the band-pass from the same input into the same output, in one
+// loop: the two recursions overlap. The same bits as the two kernels one after the other.
+template <class M, int32_t FRACTION>
+int32_t hipassBandpassKernel(int32_t* out, const int32_t* in, int32_t n, uint32_t k, int32_t s,
+                             const QV_Effect_Bapass::Coefficients& c, QV_Effect_Bapass& state)
+{
+    BandpassLoop<FRACTION> bp(c, state);
+#pragma GCC unroll 4
+    for (int32_t j = 0; j < n; ++j) {
+        const int32_t x = in[j];
+        s = onepoleStep(s, x, k);
+        out[j] = M::clamp(QV_sub_sat32(x, s), bp.step(x));
+    }
+    bp.save(state);
+    return s;
+}
+
+// Runs kernel(M{}, F{}) with the mode's combine type and the fraction as a constant for
+// the plain Q31 range (0 otherwise).
+template <class Kernel>
+void withModeAndFraction(int32_t mode, int32_t fraction, Kernel&& kernel)
+{
+    QV_with_mode(mode, [&](auto m) {
+        if (fraction == 31)
+            kernel(m, std::integral_constant<int32_t, 31>{});
+        else
+            kernel(m, std::integral_constant<int32_t, 0>{});
+    });
 }
 
 // The analog prototype in sample units: e = fs / (2 Q w0), g = fs^2 / w0^2.
@@ -131,6 +190,21 @@ void QV_Effect_Hipass::process()
     int32_t* out = samples(output);
     const int32_t* in = samples(input);
     s = hipassKernel(out, in, runLength({input, output}), k, s);
+}
+
+bool QV_Effect_Hipass::processWith(QV_Effect* next)
+{
+    auto* bandpass = dynamic_cast<QV_Effect_Bapass*>(next);
+    if (!bandpass || !input || !output) return false;
+    int32_t* out = samples(output);
+    const int32_t* in = samples(input);
+    const int32_t n = runLength({input, output});
+    const QV_Effect_Bapass::Coefficients c = bandpass->blockCoefficients();
+    const uint32_t a = k;
+    withModeAndFraction(bandpass->mode, c.fraction, [&](auto m, auto fraction) {
+        s = hipassBandpassKernel<decltype(m), decltype(fraction)::value>(out, in, n, a, s, c, *bandpass);
+    });
+    return true;
 }
 
 void QV_Effect_Lopass::process()
@@ -208,22 +282,23 @@ void QV_Effect_Bapass::carryState(uint32_t omega)
     stateOmega = omega;
 }
 
+QV_Effect_Bapass::Coefficients QV_Effect_Bapass::blockCoefficients()
+{
+    const Coefficients c = coefficients();
+    carryState(c.omega);
+    return c;
+}
+
 void QV_Effect_Bapass::process()
 {
     if (!input || !output) return;
     int32_t* out = samples(output);
     const int32_t* in = samples(input);
     const int32_t n = runLength({input, output});
-    const Coefficients c = coefficients();
-    carryState(c.omega);
-    BandpassState state{x1, x2, y1, y2, r1, r2};
-    QV_with_mode(mode, [&](auto m) { bandpassKernel<decltype(m)>(out, in, n, c, state); });
-    x1 = state.x1;
-    x2 = state.x2;
-    y1 = state.y1;
-    y2 = state.y2;
-    r1 = state.r1;
-    r2 = state.r2;
+    const Coefficients c = blockCoefficients();
+    withModeAndFraction(mode, c.fraction, [&](auto m, auto fraction) {
+        bandpassKernel<decltype(m), decltype(fraction)::value>(out, in, n, c, *this);
+    });
 }
 
 QV_value QV_Effect_Bapass::m_i(QV_Effect_Bapass* self, QV_value arg) { return bufferOption(self, self->input, arg); }

@@ -16,12 +16,16 @@ class QV_Effect_Onepole : public QV_Effect {
 public:
     QV_Buffer* input = nullptr;
     QV_Buffer* output = nullptr;
-    int32_t frequency = 0;  // Hz
-    uint32_t k = 0;         // unsigned Q32
-    int32_t s = 0;
+    // Settings, written by other threads, and the state, written by the audio thread on
+    // every block, each on a cache line of its own.
+    alignas(QV_CACHE_LINE) int32_t frequency = 0;  // Hz
+    uint32_t k = 0;                                // unsigned Q32
+    alignas(QV_CACHE_LINE) int32_t s = 0;
 
     void clockChanged() override;
     void reset() override;
+    QV_Buffer* source() const override { return input; }
+    QV_Buffer* target() const override { return output; }
 
     static QV_value m_i(QV_Effect_Onepole* self, QV_value arg);
     static QV_value m_o(QV_Effect_Onepole* self, QV_value arg);
@@ -40,6 +44,8 @@ class QV_Effect_Hipass : public QV_Effect_Onepole {
 public:
     QV_Effect_Hipass() { reset(); }
     void process() override;
+    // With a band-pass next (the product's third-order high-pass), both in one loop.
+    bool processWith(QV_Effect* next) override;
 };
 
 // Combines s, the one-pole low-pass of the input, with the output by the mode.
@@ -73,11 +79,14 @@ public:
 
     QV_Buffer* input = nullptr;
     QV_Buffer* output = nullptr;
-    float frequency = 0.0f;  // Hz
-    float q = 0.0f;          // band-edge ratio
+    // Settings (here and the coefficient slots), written by other threads, and the state,
+    // written by the audio thread on every block, each on cache lines of their own.
+    alignas(QV_CACHE_LINE) float frequency = 0.0f;  // Hz
+    float q = 0.0f;                                 // band-edge ratio
     // The last two inputs and outputs (Q30), the parts of the last two outputs below
     // their last bit (Q(fraction + 29)), and the design they were computed with.
-    int32_t x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    alignas(QV_CACHE_LINE) int32_t x1 = 0;
+    int32_t x2 = 0, y1 = 0, y2 = 0;
     int32_t r1 = 0, r2 = 0;
     uint32_t stateOmega = 0;
 
@@ -86,9 +95,14 @@ public:
     void process() override;
     void clockChanged() override;
     void reset() override;
+    QV_Buffer* source() const override { return input; }
+    QV_Buffer* target() const override { return output; }
 
     // The coefficients the next block will use.
     Coefficients coefficients() const { return slots_[published_.load(std::memory_order_acquire)]; }
+    // At the start of a block on the audio thread: the coefficients for it, with the
+    // state carried over to them when the design has changed.
+    Coefficients blockCoefficients();
 
     // The coefficients for a frequency, band and clock; previous when the design is not
     // possible (q of 0 or 1, frequency or clock of 0).
@@ -105,7 +119,7 @@ private:
 
     // A new set is written into the slot the audio thread is not reading and then
     // published, so a block never mixes coefficients of two designs.
-    Coefficients slots_[2];
+    alignas(QV_CACHE_LINE) Coefficients slots_[2];
     std::atomic<int32_t> published_{0};
 };
 

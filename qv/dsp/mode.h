@@ -45,11 +45,11 @@ struct QV_Mode_set {
 };
 struct QV_Mode_add {
     static int32_t combine(int32_t o, int32_t y) { return QV_wrap(QV_word32(o) + QV_word32(y)); }
-    static int32_t clamp(int32_t o, int32_t y) { return QV_saturate(int64_t{o} + y); }
+    static int32_t clamp(int32_t o, int32_t y) { return QV_add_sat32(o, y); }
 };
 struct QV_Mode_sub {
     static int32_t combine(int32_t o, int32_t y) { return QV_wrap(QV_word32(o) - QV_word32(y)); }
-    static int32_t clamp(int32_t o, int32_t y) { return QV_saturate(int64_t{o} - y); }
+    static int32_t clamp(int32_t o, int32_t y) { return QV_sub_sat32(o, y); }
 };
 struct QV_Mode_stn {
     static int32_t combine(int32_t, int32_t y) { return QV_wrap(0u - QV_word32(y)); }
@@ -61,7 +61,7 @@ struct QV_Mode_adn {
 };
 struct QV_Mode_sbn {
     static int32_t combine(int32_t o, int32_t y) { return QV_wrap(QV_word32(y) - QV_word32(o)); }
-    static int32_t clamp(int32_t o, int32_t y) { return QV_saturate(int64_t{y} - o); }
+    static int32_t clamp(int32_t o, int32_t y) { return QV_sub_sat32(y, o); }
 };
 
 // Calls kernel(M{}) with the combine type of the given mode index; an index out of range

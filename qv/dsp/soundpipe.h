@@ -49,6 +49,9 @@ public:
     // The effect among this pipe's effects whose address is candidate, or null; the
     // candidate is compared, never followed.
     QV_Effect* findEffect(const void* candidate);
+
+private:
+    QV_Effect* onePassPartner(const QV_Effect* e, const QV_Chain_Item* next);
 };
 
 QV_API extern const QV_option QV_Soundpipe_options[];
