@@ -3,11 +3,10 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
-#include <mutex>
 #include <new>
-#include <unordered_set>
 
 #include "qv/core/cfuncs.h"
+#include "qv/core/family.h"
 #include "qv/dsp/effect.h"
 #include "qv/dsp/soundpipe.h"
 
@@ -22,49 +21,16 @@ void crossfade(int32_t* main, const int32_t* from, const int32_t* to, int32_t n)
         main[j] = static_cast<int32_t>((from[j] * (count - j) + to[j] * j) / count);
 }
 
-// Every buffer alive. Buffers come and go on the threads that issue commands, never on
-// the audio thread.
-class Registry {
-public:
-    void add(const void* b)
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        buffers_.insert(b);
-    }
-    void remove(const void* b)
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        buffers_.erase(b);
-    }
-    bool has(const void* b)
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        return buffers_.count(b) != 0;
-    }
-
-private:
-    std::mutex lock_;
-    std::unordered_set<const void*> buffers_;
-};
-
-Registry& registry()
-{
-    static Registry r;
-    return r;
-}
-
 }  // namespace
 
 QV_Buffer::QV_Buffer(int32_t r) : pipeItem(this)
 {
-    registry().add(this);
     resize(r);
     if (QV_Soundpipe::current) QV_Soundpipe::current->buffers.insert(&pipeItem);
 }
 
 QV_Buffer::~QV_Buffer()
 {
-    registry().remove(this);
     release();
     if (pipeItem.chain) pipeItem.chain->remove(&pipeItem);
 }
@@ -77,7 +43,7 @@ void QV_Buffer::release()
     capacity = 0;
 }
 
-bool QV_Buffer::alive(const void* candidate) { return registry().has(candidate); }
+bool QV_Buffer::alive(const void* candidate) { return QV_Family<QV_Object>::at<QV_Buffer>(candidate); }
 
 int32_t QV_Buffer::length() const
 {

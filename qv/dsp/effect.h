@@ -13,6 +13,7 @@
 
 #include "qv/core/api.h"
 #include "qv/core/chain.h"
+#include "qv/core/family.h"
 #include "qv/core/object.h"
 #include "qv/core/options.h"
 #include "qv/dsp/buffer.h"
@@ -60,12 +61,13 @@ protected:
 
     // Store and report for an option that names a buffer (-i, -o, ...): given an
     // argument, its value is kept as the buffer whatever the kind, when it is a buffer
-    // or null; any other object is refused and the setting stays.
+    // or null; anything else is refused and the setting stays.
     static QV_value bufferOption(QV_Buffer*& slot, const QV_value& arg)
     {
-        if (arg.given() && (!arg.value.p || QV_Buffer::alive(arg.value.p))) slot = static_cast<QV_Buffer*>(arg.value.p);
-        return QV_value::ofObject(slot);
+        return QV_Family<QV_Object>::option(slot, arg);
     }
+    // Whether bufferOption keeps the argument (a buffer, or null): for options that do more.
+    static bool namesBuffer(const QV_value& arg) { return !arg.value.p || QV_Buffer::alive(arg.value.p); }
 
 public:
     static QV_value m_before(QV_Effect* self, QV_value arg);

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "qv/core/cfuncs.h"
+#include "qv/core/family.h"
 
 namespace {
 
@@ -65,7 +66,10 @@ QV_value lineWord(QV_Wid_Pal* self, QV_value arg, int32_t QV_Wid_Pal_Line::*fiel
 QV_Wid_Pal_Line::QV_Wid_Pal_Line()
 {
     for (Box& b : boxes) b = Box{std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max(), 0, 0};
+    QV_Family<QV_Wid_Pal_Line>::join(this);
 }
+
+QV_Wid_Pal_Line::~QV_Wid_Pal_Line() { QV_Family<QV_Wid_Pal_Line>::leave(this); }
 
 void QV_Wid_Pal::scan()
 {
@@ -198,8 +202,7 @@ QV_value QV_Wid_Pal::m_ch(QV_Wid_Pal* self, QV_value arg)
 
 QV_value QV_Wid_Pal::m_ln(QV_Wid_Pal* self, QV_value arg)
 {
-    if (arg.given()) self->line = static_cast<QV_Wid_Pal_Line*>(arg.value.p);
-    return QV_value::ofObject(self->line);
+    return QV_Family<QV_Wid_Pal_Line>::option(self->line, arg);
 }
 
 QV_value QV_Wid_Pal::m_level(QV_Wid_Pal* self, QV_value arg)
