@@ -123,7 +123,9 @@ void QV_Wid_Pal::paintSegment(int32_t i, QV_Pix_A32 colour)
 void QV_Wid_Pal::level(float x, bool noUpdate)
 {
     QV_Wid_Pal_Line* l = line;
-    if (!l || !(x >= 0.0f && x <= 1.0f)) return;
+    if (!l || x != x) return;
+    // An overload shows full and a negative level empty, rather than the last reading.
+    x = x < 0.0f ? 0.0f : x > 1.0f ? 1.0f : x;
     const int64_t span = static_cast<int64_t>(l->highest) - l->lowest;
     if (span < 0 || span >= QV_Wid_Pal_Line::SEGMENTS || l->channel < 0 || l->channel > 2) return;
     if (!l->scanned) scan();
