@@ -32,7 +32,12 @@ HBITMAP__* QV_platform_bitmap_create(const QV_Bitmap_Description& description, v
     if (w <= 0 || h <= 0 || description.biBitCount != 32) return nullptr;
     auto* bitmap = new (std::nothrow) HBITMAP__{w, h, {}};
     if (!bitmap) return nullptr;
-    bitmap->pixels.assign(static_cast<size_t>(w) * h, 0);
+    try {
+        bitmap->pixels.assign(static_cast<size_t>(w) * h, 0);
+    } catch (const std::exception&) {  // more pixels than memory (or than a vector holds)
+        delete bitmap;
+        return nullptr;
+    }
     *bits = bitmap->pixels.data();
     return bitmap;
 }

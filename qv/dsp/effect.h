@@ -81,6 +81,8 @@ protected:
         if (arg.given()) QV_Buffer::bind(owner, slot, arg.value.p);
         return QV_value::ofObject(slot);
     }
+    // Whether bufferOption keeps the argument (a buffer, or null): for options that do more.
+    static bool namesBuffer(const QV_value& arg) { return !arg.value.p || QV_Buffer::alive(arg.value.p); }
 
 public:
     static QV_value m_before(QV_Effect* self, QV_value arg);

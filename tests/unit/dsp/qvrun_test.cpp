@@ -149,6 +149,10 @@ TEST(Qvrun, NamesTheFailingLine)
         {"QV_Buffer -t %s\n", "bad.qv:1: placeholders are not available"},
         {"b = QV_Buffer\nb = QV_Buffer\n", "bad.qv:2: b is kept already"},
         {"b = QV_Buffer\nx = QV_Buffer $b -l 3\n", "bad.qv:2: x = ... creates nothing"},
+        {"p = QV_Soundpipe -bl 8\ng = QV_Fourier_Noisegate -s $p\n", "bad.qv:2: $p is not what its option takes"},
+        {"p = QV_Soundpipe\nb = QV_Buffer\nf = QV_Fourier_Transform\n$f -i $b -i $f\n",
+         "bad.qv:4: $f is not what its option takes"},
+        {"b = QV_Buffer\nk = QV_Wid_Knob -com $b\n", "bad.qv:2: $b is not what its option takes"},
     };
     for (const Case& c : cases) {
         const QvrunResult r = qvrun(script("bad.qv", c.text) + " --rate 8000 --seconds 1");
