@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "platform/headless/gdi.h"
 #include "platform/headless/window.h"
@@ -141,21 +143,29 @@ void QV_platform_track_leave(HWND__* window)
 
 void* QV_platform_lock_create()
 {
-    return new std::recursive_timed_mutex;
+    return new std::recursive_mutex;
 }
 
 void QV_platform_lock_delete(void* lock)
 {
-    delete static_cast<std::recursive_timed_mutex*>(lock);
+    delete static_cast<std::recursive_mutex*>(lock);
 }
 
+// A bounded wait by trying every millisecond: the timed waits of the C library
+// (pthread_mutex_clocklock) are not seen by ThreadSanitizer, which then takes every
+// release for one of a lock never held.
 bool QV_platform_lock_wait(void* lock, uint32_t milliseconds)
 {
-    return static_cast<std::recursive_timed_mutex*>(lock)->try_lock_for(
-        std::chrono::milliseconds(milliseconds));
+    auto* mutex = static_cast<std::recursive_mutex*>(lock);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!mutex->try_lock()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 void QV_platform_lock_release(void* lock)
 {
-    static_cast<std::recursive_timed_mutex*>(lock)->unlock();
+    static_cast<std::recursive_mutex*>(lock)->unlock();
 }
