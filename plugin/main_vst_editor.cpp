@@ -40,6 +40,12 @@ bool QV_Main_Vst_Editor::open(void* parent)
     QV_Application& app = vst->application;
     QV_fit_editor_parent(parent, app.width, app.height);
     window->hwnd(static_cast<HWND__*>(parent));
+    // A window system that cannot show the editor there (no display, a window it does not
+    // know) leaves it closed.
+    if (!window->child) {
+        window->hwnd(nullptr);
+        return false;
+    }
     app.attach(window);
     window->redraw(QV_rect{0, 0, window->width, window->height});
     AEffEditor::open(parent);

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <mutex>
 
 #include "platform/headless/gdi.h"
 #include "platform/headless/window.h"
+#include "platform/headless/window_record.h"
 #include "platform/surface.h"
 #include "qv/gfx/win/win32.h"
 
@@ -14,6 +14,22 @@ namespace {
 HWND__* capturedWindow = nullptr;
 
 }  // namespace
+
+QV_headless_area QV_platform_window_area(HWND__* window)
+{
+    // A window shows through its top-level window's surface, clipped to the surface.
+    int32_t x = 0, y = 0;
+    HWND__* top = window;
+    for (; top->parent; top = top->parent) {
+        x += top->x;
+        y += top->y;
+    }
+    int32_t w = window->width, h = window->height;
+    if (x + w > top->width) w = top->width - x;
+    if (y + h > top->height) h = top->height - y;
+    if (x < 0 || y < 0 || w <= 0 || h <= 0) return {nullptr, 0, 0, 0};
+    return {top->surface.data() + static_cast<size_t>(y) * top->width + x, top->width, w, h};
+}
 
 HWND__* QV_headless_window_create(int32_t width, int32_t height, uint32_t fill)
 {
@@ -120,25 +136,4 @@ void QV_platform_release_mouse()
 void QV_platform_track_leave(HWND__* window)
 {
     if (window) ++window->leaveRequests;
-}
-
-void* QV_platform_lock_create()
-{
-    return new std::recursive_timed_mutex;
-}
-
-void QV_platform_lock_delete(void* lock)
-{
-    delete static_cast<std::recursive_timed_mutex*>(lock);
-}
-
-bool QV_platform_lock_wait(void* lock, uint32_t milliseconds)
-{
-    return static_cast<std::recursive_timed_mutex*>(lock)->try_lock_for(
-        std::chrono::milliseconds(milliseconds));
-}
-
-void QV_platform_lock_release(void* lock)
-{
-    static_cast<std::recursive_timed_mutex*>(lock)->unlock();
 }

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/headless/gdi.h"
+#include "platform/headless/window_record.h"
 #include "platform/headless/window.h"
 #include "plugin_host.h"
 #include "qv/gfx/wid/knob.h"
