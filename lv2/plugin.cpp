@@ -4,6 +4,7 @@
 #include <lv2/core/lv2.h>
 
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "lv2/ports.h"
@@ -26,19 +27,21 @@ public:
     float appliedFilter = NAN;
     float appliedCutoff = NAN;
 
-    // Applies the control ports that changed since the last run, as a VST 2 host's
-    // setParameter would with the same host values.
+    // Publishes the control ports that changed since the last run, as a VST 2 host's
+    // setParameter (the filter) and a cutoff typed in hertz (effString2Parameter) do; the
+    // graph takes them at the start of the block.
     void followPorts()
     {
         if (filter && !(*filter == appliedFilter)) {
             appliedFilter = *filter;
-            setHostValue(application.state, *filter > 0.5f ? 1.0f : 0.0f);
+            application.publish(application.state, *filter > 0.5f ? 1 : 0);
         }
         if (cutoff && !(*cutoff == appliedCutoff)) {
             appliedCutoff = *cutoff;
-            float mn, mx;
-            application.realRange(application.frequency, &mn, &mx);
-            setHostValue(application.frequency, QV_lv2_travel_of_cutoff(*cutoff, mn, mx));
+            const float knob = application.knobOf(*cutoff);
+            int32_t bits;
+            std::memcpy(&bits, &knob, sizeof bits);
+            application.publish(application.frequency, bits);
         }
     }
 
@@ -47,18 +50,6 @@ public:
         if (QV_Soundpipe* pipe = application.pipe()) pipe->clear();
     }
 
-private:
-    void setHostValue(QV_Application::Param& param, float x)
-    {
-        if (param.kind == QV_KIND_BOOL) {
-            param.value.i = x > 0.5f ? 1 : 0;
-        } else {
-            float mn, mx;
-            application.realRange(param, &mn, &mx);
-            param.value.f = static_cast<float>(mn + static_cast<double>(x) * (mx - mn));
-        }
-        param.changed(application.contextOf(param));
-    }
 };
 
 LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const*)

@@ -1,5 +1,5 @@
 #pragma once
-// The LV2 plug-in's ports, in index order, and the cutoff port's relation to the knob.
+// The LV2 plug-in's ports, in index order (the order of vorn.ttl).
 #include <cstdint>
 
 enum QV_Lv2_Port : uint32_t {
@@ -10,9 +10,3 @@ enum QV_Lv2_Port : uint32_t {
     QV_LV2_CUTOFF,
     QV_LV2_PORTS
 };
-
-// The cutoff port is in hertz, the frequency parameter is a knob position: the cutoff of a
-// knob position v is mn + (mx − mn)·((v − mn)/(mx − mn))² (the frequency parameter's
-// mapping), so the host value (knob travel, 0..1) of a cutoff is the square root of
-// (cutoff − mn)/(mx − mn), clamped to 0..1.
-float QV_lv2_travel_of_cutoff(float cutoff, float mn, float mx);

@@ -57,6 +57,7 @@ void QV_process_block(QV_Application& app, const float* in, float* left, float* 
         std::memset(right, 0, sizeof(float) * frames);
         return;
     }
+    app.takeSettings();
     for (int32_t p = 0; p < frames;) {
         const int32_t remaining = frames - p;
         const int32_t n = remaining < app.blockLength ? remaining : app.blockLength;

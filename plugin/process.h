@@ -5,9 +5,9 @@
 
 class QV_Application;
 
-// Runs the graph over frames samples of in, cut into pieces of at most the application's
-// block length, writing the result to left and right. Silence when there is no graph.
-// Allocates nothing, takes no lock.
+// Takes the published settings, then runs the graph over frames samples of in, cut into
+// pieces of at most the application's block length, writing the result to left and right.
+// Silence when there is no graph. Allocates nothing, takes no lock.
 void QV_process_block(QV_Application& app, const float* in, float* left, float* right,
                       int32_t frames);
 

@@ -1,17 +1,18 @@
 #include "platform/window.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 
 #include "platform/headless/gdi.h"
 #include "platform/headless/window.h"
 #include "platform/headless/window_record.h"
 #include "platform/surface.h"
-#include "qv/gfx/win/win32.h"
 
 namespace {
 
-HWND__* capturedWindow = nullptr;
+// Editors of several instances may run on several threads.
+std::atomic<HWND__*> capturedWindow{nullptr};
 
 }  // namespace
 
@@ -58,24 +59,29 @@ HWND__* QV_headless_window_child(HWND__* window)
 
 void QV_headless_send(HWND__* window, QV_headless_message message, int32_t x, int32_t y)
 {
-    QV_Win_Win32* owner = window ? window->owner : nullptr;
-    if (!owner) return;
+    QV_Window_Events* events = window ? window->events : nullptr;
+    if (!events) return;
     switch (message) {
     case QV_HEADLESS_PAINT: {
         HDC__ dc;
         dc.window = window;
-        owner->paint(&dc, QV_rect{0, 0, window->width, window->height});
+        events->paintMessage(&dc, 0, 0, window->width, window->height);
         break;
     }
     case QV_HEADLESS_MOUSEMOVE:
-        owner->mouseMoveMessage(x, y);
+        events->mouseMoveMessage(x, y);
         break;
     case QV_HEADLESS_LBUTTONDOWN:
-        owner->buttonDownMessage(x, y);
+        events->buttonDownMessage(x, y);
         break;
     case QV_HEADLESS_LBUTTONUP:
+        events->buttonUpMessage();
+        break;
     case QV_HEADLESS_MOUSELEAVE:
-        owner->buttonUpMessage();
+        events->mouseLeaveMessage();
+        break;
+    case QV_HEADLESS_TICK:
+        events->tickMessage();
         break;
     }
 }
@@ -90,25 +96,45 @@ int QV_headless_leave_requests(HWND__* window)
     return window->leaveRequests;
 }
 
+uint32_t QV_headless_tick_period(HWND__* window)
+{
+    return window->tickPeriod;
+}
+
+// Tests send the messages on the thread of their choice: the one that made the window.
+bool QV_platform_window_own_thread()
+{
+    return false;
+}
+
 void QV_platform_window_class() {}
 
-HWND__* QV_platform_window_create(HWND__* parent, int32_t width, int32_t height, QV_Win_Win32* owner)
+HWND__* QV_platform_window_create(HWND__* parent, int32_t width, int32_t height, QV_Window_Events* events)
 {
     auto* window = new HWND__;
     window->parent = parent;
     window->width = width;
     window->height = height;
-    window->owner = owner;
+    window->events = events;
     parent->children.push_back(window);
     return window;
 }
 
+// Tests deliver the messages themselves, on their own thread.
+void QV_platform_window_quiet(HWND__*) {}
+
 void QV_platform_window_destroy(HWND__* window)
 {
-    if (capturedWindow == window) capturedWindow = nullptr;
+    HWND__* captured = window;
+    capturedWindow.compare_exchange_strong(captured, nullptr);
     auto& siblings = window->parent->children;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), window), siblings.end());
     delete window;
+}
+
+void QV_platform_window_tick(HWND__* window, uint32_t milliseconds)
+{
+    window->tickPeriod = milliseconds > 0 ? milliseconds : 1;
 }
 
 HDC__* QV_platform_window_dc(HWND__* window)

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-class QV_Win_Win32;
+class QV_Window_Events;
 
 struct HWND__ {
     HWND__* parent = nullptr;
@@ -12,7 +12,8 @@ struct HWND__ {
     int32_t width = 0;
     int32_t height = 0;
     std::vector<uint32_t> surface;  // the screen of a top-level window
-    QV_Win_Win32* owner = nullptr;  // the framework window of a child
+    QV_Window_Events* events = nullptr;  // what a child shows
     int leaveRequests = 0;
+    uint32_t tickPeriod = 0;  // milliseconds; 0 while no tick was asked for
     std::vector<HWND__*> children;
 };

@@ -6,6 +6,7 @@
 #include <xcb/xcb.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -13,7 +14,6 @@
 #include <vector>
 
 #include "platform/headless/gdi.h"
-#include "qv/gfx/win/win32.h"
 
 // X11 windows through xcb. Every framework window gets its own connection to the display
 // named by DISPLAY and its own event thread:
@@ -34,11 +34,13 @@ struct HWND__ {
     int32_t width = 0;
     int32_t height = 0;
     std::vector<uint32_t> pixels;  // 0xAARRGGBB words, rows top to bottom
-    QV_Win_Win32* owner = nullptr;
-    int wakeup = -1;  // an eventfd that ends the event thread
+    QV_Window_Events* events = nullptr;
+    int wakeup = -1;  // an eventfd that wakes the event thread
+    std::atomic<bool> stopping{false};
     std::atomic<bool> leaveTracked{false};
+    std::atomic<uint32_t> tickPeriod{0};  // milliseconds; 0 while no tick was asked for
     bool grabbed = false;  // the event thread's own state
-    std::thread events;
+    std::thread thread;
 };
 
 namespace {
@@ -110,7 +112,7 @@ void ungrab(HWND__* window)
 
 void handle(HWND__* window, const xcb_generic_event_t* event)
 {
-    QV_Win_Win32* owner = window->owner;
+    QV_Window_Events* events = window->events;
     switch (event->response_type & 0x7F) {
     case XCB_EXPOSE: {
         const auto* expose = reinterpret_cast<const xcb_expose_event_t*>(event);
@@ -120,30 +122,31 @@ void handle(HWND__* window, const xcb_generic_event_t* event)
     case XCB_ENTER_NOTIFY: {
         // Windows has no message for this: the first move tells the widgets.
         const auto* enter = reinterpret_cast<const xcb_enter_notify_event_t*>(event);
-        owner->mouseMoveMessage(enter->event_x, enter->event_y);
+        events->mouseMoveMessage(enter->event_x, enter->event_y);
         break;
     }
     case XCB_MOTION_NOTIFY: {
         const auto* motion = reinterpret_cast<const xcb_motion_notify_event_t*>(event);
-        owner->mouseMoveMessage(motion->event_x, motion->event_y);
+        events->mouseMoveMessage(motion->event_x, motion->event_y);
         break;
     }
     case XCB_BUTTON_PRESS: {
         const auto* press = reinterpret_cast<const xcb_button_press_event_t*>(event);
         if (press->detail == XCB_BUTTON_INDEX_1)
-            owner->buttonDownMessage(press->event_x, press->event_y);
+            events->buttonDownMessage(press->event_x, press->event_y);
         break;
     }
     case XCB_BUTTON_RELEASE: {
         const auto* release = reinterpret_cast<const xcb_button_release_event_t*>(event);
-        if (release->detail == XCB_BUTTON_INDEX_1) owner->buttonUpMessage();
+        if (release->detail == XCB_BUTTON_INDEX_1) events->buttonUpMessage();
         break;
     }
     case XCB_LEAVE_NOTIFY: {
         // A drag goes on outside the window; leaving is the end of it only without a grab.
         const auto* leave = reinterpret_cast<const xcb_leave_notify_event_t*>(event);
-        if (leave->mode == XCB_NOTIFY_MODE_NORMAL && !window->grabbed && window->leaveTracked)
-            owner->buttonUpMessage();
+        if (leave->mode == XCB_NOTIFY_MODE_NORMAL && !window->grabbed &&
+            window->leaveTracked.exchange(false))
+            events->mouseLeaveMessage();
         break;
     }
     default:
@@ -151,20 +154,48 @@ void handle(HWND__* window, const xcb_generic_event_t* event)
     }
 }
 
+// Handles what the server sends and ticks at the asked period, until woken to stop.
 void runEvents(HWND__* window)
 {
+    using Clock = std::chrono::steady_clock;
     pollfd waits[2] = {{xcb_get_file_descriptor(window->connection), POLLIN, 0},
                        {window->wakeup, POLLIN, 0}};
+    Clock::time_point nextTick = Clock::now();
     for (;;) {
         while (xcb_generic_event_t* event = xcb_poll_for_event(window->connection)) {
-            handle(window, event);
+            if (!window->stopping) handle(window, event);
             free(event);
         }
         if (xcb_connection_has_error(window->connection)) break;
-        if (poll(waits, 2, -1) < 0) continue;
-        if (waits[1].revents) break;
+        int timeout = -1;
+        if (const uint32_t period = window->tickPeriod) {
+            const Clock::time_point now = Clock::now();
+            if (now >= nextTick && !window->stopping) {
+                window->events->tickMessage();
+                nextTick = now + std::chrono::milliseconds(period);
+            }
+            timeout = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           nextTick - Clock::now()).count()) + 1;
+            if (timeout < 0) timeout = 0;
+        }
+        if (poll(waits, 2, timeout) < 0) continue;
+        if (waits[1].revents) {
+            uint64_t count;
+            if (read(window->wakeup, &count, sizeof count) < 0) {
+                // Another read took the count: the flags below are what matters.
+            }
+            if (window->stopping) break;
+        }
     }
     if (window->grabbed) ungrab(window);
+}
+
+void wake(HWND__* window)
+{
+    const uint64_t one = 1;
+    if (write(window->wakeup, &one, sizeof one) < 0) {
+        // An eventfd only refuses a write when its counter is full: the thread is awake.
+    }
 }
 
 void release(HWND__* window)
@@ -183,7 +214,12 @@ QV_headless_area QV_platform_window_area(HWND__* window)
 
 void QV_platform_window_class() {}
 
-HWND__* QV_platform_window_create(HWND__* parent, int32_t width, int32_t height, QV_Win_Win32* owner)
+bool QV_platform_window_own_thread()
+{
+    return true;
+}
+
+HWND__* QV_platform_window_create(HWND__* parent, int32_t width, int32_t height, QV_Window_Events* events)
 {
     const auto parentWindow = static_cast<xcb_window_t>(reinterpret_cast<uintptr_t>(parent));
     if (!parent || width <= 0 || height <= 0 || width > 32767 || height > 32767) return nullptr;
@@ -215,7 +251,7 @@ HWND__* QV_platform_window_create(HWND__* parent, int32_t width, int32_t height,
     window->width = width;
     window->height = height;
     window->pixels.assign(static_cast<size_t>(width) * height, 0);
-    window->owner = owner;
+    window->events = events;
 
     window->window = xcb_generate_id(c);
     const uint32_t values[] = {kEventMask};
@@ -239,22 +275,33 @@ HWND__* QV_platform_window_create(HWND__* parent, int32_t width, int32_t height,
         release(window);
         return nullptr;
     }
-    window->events = std::thread(runEvents, window);
+    window->thread = std::thread(runEvents, window);
     return window;
+}
+
+void QV_platform_window_quiet(HWND__* window)
+{
+    if (!window) return;
+    window->stopping = true;
+    wake(window);
+    if (window->thread.joinable()) window->thread.join();
 }
 
 void QV_platform_window_destroy(HWND__* window)
 {
     if (!window) return;
-    const uint64_t one = 1;
-    if (write(window->wakeup, &one, sizeof one) < 0) {
-        // An eventfd only refuses a write when its counter is full: the thread is woken.
-    }
-    if (window->events.joinable()) window->events.join();
+    QV_platform_window_quiet(window);
     xcb_free_gc(window->connection, window->gc);
     xcb_destroy_window(window->connection, window->window);
     xcb_flush(window->connection);
     release(window);
+}
+
+void QV_platform_window_tick(HWND__* window, uint32_t milliseconds)
+{
+    if (!window) return;
+    window->tickPeriod = milliseconds > 0 ? milliseconds : 1;
+    wake(window);  // it may be waiting without a time-out
 }
 
 HDC__* QV_platform_window_dc(HWND__* window)

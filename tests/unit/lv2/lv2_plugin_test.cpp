@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -87,7 +88,8 @@ protected:
     }
 
     // The same through a new VST 2 effect, in process calls of the same lengths.
-    std::vector<float> runVst(const std::vector<float>& in, float state, float x,
+    // The cutoff is typed in hertz, as a host's generic editor does (effString2Parameter).
+    std::vector<float> runVst(const std::vector<float>& in, float state, float cutoff,
                               const std::vector<uint32_t>& lengths)
     {
         AEffect* effect = entry(answerVersion);
@@ -96,7 +98,9 @@ protected:
         effect->dispatcher(effect, effSetSampleRate, 0, 0, nullptr, static_cast<float>(kRate));
         effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);
         effect->setParameter(effect, 0, state);
-        effect->setParameter(effect, 1, x);
+        char hertz[32];
+        std::snprintf(hertz, sizeof hertz, "%.9g", static_cast<double>(cutoff));  // the float exactly
+        EXPECT_EQ(effect->dispatcher(effect, effString2Parameter, 1, 0, hertz, 0.0f), 1);
         std::vector<float> input(in), left(in.size()), right(in.size());
         size_t piece = 0;
         for (size_t p = 0; p < in.size();) {
@@ -124,19 +128,16 @@ TEST_F(Libraries, SameSettingsGiveTheVstSamplesBitForBitInRunsOfAnyLength)
         float filter;
         float cutoff;  // Hz on the LV2 port
     };
-    // The product's start, both ends, a mid-range cutoff, the filter off; out-of-range
+    // The product's start, both ends, mid-range cutoffs, the filter off; out-of-range
     // port values are clamped to the ends as the VST 2 parameter clamps its values.
     const Case cases[] = {{1, 239.478973f}, {1, 20}, {1, 10000}, {1, 1000}, {1, 2515},
                           {0, 1000},        {1, 5}, {0.4f, 239.478973f}};
     const std::vector<std::vector<uint32_t>> runs = {{1}, {7, 1}, {512}, {1000, 3, 4096}};
     for (const Case& c : cases) {
-        // The VST 2 host value of a cutoff: the square root of its share of the range.
-        const double share = (std::min(std::max(c.cutoff, 20.0f), 10000.0f) - 20.0) / 9980.0;
-        const float x = static_cast<float>(std::sqrt(share));
         // Switching the filter off fades over the first block, so the blocks must match.
         for (const auto& lengths : runs)
             EXPECT_TRUE(sameBits(runLv2(in, c.filter, c.cutoff, lengths),
-                                 runVst(in, c.filter > 0.5f ? 1.0f : 0.0f, x, lengths)))
+                                 runVst(in, c.filter > 0.5f ? 1.0f : 0.0f, c.cutoff, lengths)))
                 << "filter " << c.filter << ", cutoff " << c.cutoff << ", first run "
                 << lengths[0];
     }

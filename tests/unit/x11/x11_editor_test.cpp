@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -32,6 +33,26 @@ constexpr int kButtonX = 21 + 20, kButtonY = 67 + 12;
 
 VstIntPtr answerVersion(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
 {
+    return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+// The edits the plug-in reports, from whatever thread it reports them on.
+struct Edit {
+    VstInt32 opcode;
+    VstInt32 index;
+    bool operator==(const Edit& other) const { return opcode == other.opcode && index == other.index; }
+};
+std::mutex editsLock;
+std::vector<Edit> edits;
+
+VstIntPtr recordEdits(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float)
+{
+    if (opcode == audioMasterBeginEdit || opcode == audioMasterAutomate ||
+        opcode == audioMasterEndEdit) {
+        std::lock_guard<std::mutex> hold(editsLock);
+        // Runs of automation collapse to one entry: how many depends on the pointer's steps.
+        if (edits.empty() || !(edits.back() == Edit{opcode, index})) edits.push_back({opcode, index});
+    }
     return opcode == audioMasterVersion ? 2400 : 0;
 }
 
@@ -64,7 +85,7 @@ protected:
         ASSERT_NE(library, nullptr) << dlerror();
         auto entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(library, "VSTPluginMain"));
         ASSERT_NE(entry, nullptr);
-        effect = entry(answerVersion);
+        effect = entry(recordEdits);
         ASSERT_NE(effect, nullptr);
         effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);
     }
@@ -180,6 +201,31 @@ TEST_F(X11Editor, KnobDragFollowsThePointerOutsideTheWindowAndTheButtonSwitches)
     button(true);
     button(false);
     EXPECT_EQ(effect->getParameter(effect, 0), 0.0f);
+    dispatch(effEditClose);
+
+    std::lock_guard<std::mutex> hold(editsLock);
+    const std::vector<Edit> expected = {
+        {audioMasterBeginEdit, 1}, {audioMasterAutomate, 1}, {audioMasterEndEdit, 1},
+        {audioMasterBeginEdit, 0}, {audioMasterAutomate, 0}, {audioMasterEndEdit, 0}};
+    EXPECT_EQ(edits, expected);
+}
+
+TEST_F(X11Editor, FollowsTheHostsParameterChangesWithoutIdleCalls)
+{
+    ASSERT_EQ(openEditor(), 1);
+    ASSERT_TRUE(painted(kKnobX, kKnobY));
+    const auto knob = [&] {
+        const std::vector<uint32_t> pixels = screen();
+        std::vector<uint32_t> part;
+        for (int y = 126; y < 126 + 64; ++y)
+            for (int x = 71; x < 71 + 64; ++x) part.push_back(pixels[static_cast<size_t>(y) * kWidth + x]);
+        return part;
+    };
+    const std::vector<uint32_t> before = knob();
+    effect->setParameter(effect, 1, 1.0f);
+    bool moved = false;
+    for (int i = 0; i < 50 && !moved; ++i, settle(20)) moved = knob() != before;
+    EXPECT_TRUE(moved) << "the knob still shows the old value";
     dispatch(effEditClose);
 }
 
