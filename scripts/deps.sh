@@ -4,6 +4,7 @@
 #   bash scripts/deps.sh          # everything the build and the product need
 #   bash scripts/deps.sh ci       # that and the third-party VST host the test suite uses
 #   bash scripts/deps.sh lmms     # only the third-party VST host used by end-to-end tests
+#   bash scripts/deps.sh linuxhosts  # only the Linux hosts and LV2 tools of the linuxhost tests
 # Other scripts may source this file and call qv_deps_lmms themselves.
 set -euo pipefail
 
@@ -20,6 +21,7 @@ QV_PKGS_BUILD=(
   libfreetype-dev libfontconfig-dev libsndfile1-dev libsox-dev
   clang libclang-rt-14-dev
   g++-mingw-w64-i686 mingw-w64-tools binutils-mingw-w64-i686
+  libx11-dev libxcb1-dev libxcb-shm0-dev libxtst-dev lv2-dev fonts-dejavu-core
 )
 QV_PKGS_WINE=(
   wine wine32:i386 fonts-wine fonts-liberation
@@ -80,6 +82,13 @@ qv_deps_lmms() {
   $QV_SUDO apt-get install "${QV_APT_OPTS[@]}" lmms:i386
 }
 
+# Linux hosts for the plug-in and its LV2 bundle: lilv's command-line tools, jalv with a
+# private JACK server, Ardour 7 (run headless through its Lua interpreter).
+QV_PKGS_LINUXHOSTS=(lilv-utils sordi jalv jackd2 ardour)
+qv_deps_linuxhosts() {
+  qv_apt_install "${QV_PKGS_LINUXHOSTS[@]}"
+}
+
 qv_deps_run() {
   # Serialise concurrent runs of this script on one machine.
   exec 9>"${TMPDIR:-/tmp}/vorn-deps.lock"
@@ -87,8 +96,9 @@ qv_deps_run() {
   case "${1:-all}" in
     all)  qv_deps_main ;;
     lmms) qv_deps_lmms ;;
-    ci)   qv_deps_main; qv_deps_lmms ;;
-    *)    echo "usage: deps.sh [all|lmms|ci]" >&2; return 2 ;;
+    linuxhosts) qv_deps_linuxhosts ;;
+    ci)   qv_deps_main; qv_deps_lmms; qv_deps_linuxhosts ;;
+    *)    echo "usage: deps.sh [all|lmms|linuxhosts|ci]" >&2; return 2 ;;
   esac
   exec 9>&-
 }
