@@ -21,6 +21,7 @@ QV_PKGS_BUILD=(
   libfreetype-dev libfontconfig-dev libsndfile1-dev libsox-dev
   clang libclang-rt-14-dev
   g++-mingw-w64-i686 mingw-w64-tools binutils-mingw-w64-i686
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   libx11-dev libxcb1-dev libxcb-shm0-dev libxtst-dev lv2-dev fonts-dejavu-core
 )
 QV_PKGS_WINE=(
@@ -29,6 +30,8 @@ QV_PKGS_WINE=(
   libxrender1:i386 libxcursor1:i386 libxi6:i386 libxrandr2:i386
   libxinerama1:i386 libxcomposite1:i386 libxfixes3:i386
   libpulse0:i386 libasound2-plugins:i386 libgnutls30:i386
+  wine64 libxrender1 libxcursor1 libxi6 libxrandr2 libxinerama1 libxcomposite1 libxfixes3
+  libpulse0 libasound2-plugins libgnutls30
   pulseaudio pulseaudio-utils sox
 )
 
