@@ -61,9 +61,9 @@ TEST(Qvrun, RunsTheProductGraphFromItsExampleScript)
     const std::string dir = folder();
     const std::vector<int32_t> x = writeNoise(dir + "/noise.wav", 48000, 48000 + 100);
     const QvrunResult r = qvrun(std::string(QV_SOURCE_DIR) + "/tools/qvrun/examples/vorn.qv --in " + dir +
-                           "/noise.wav:buf_i --out buf_o:" + dir + "/filtered.wav --dump buf_o:" + dir + "/filtered.txt");
+                           "/noise.wav:in --out out:" + dir + "/filtered.wav --dump out:" + dir + "/filtered.txt");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "0\n1\n");  // the answers of -b and -e
+    EXPECT_EQ(r.out, "") << "the answers of -b and -e only with -v";
 
     ProductGraph graph(48000);
     graph.setCutoff(knobCutoff(1500.0f));
@@ -93,7 +93,7 @@ TEST(Qvrun, AnswersQueriesAndRunsGeneratorsForAGivenTime)
                                     "k = QV_Effect_Koef -i $b -o $b -k 0.001 -k\n"
                                     "$k -oper -mode\n"
                                     "QV_Effect $k -clock\n");
-    const QvrunResult r = qvrun(path + " --rate 1000 --seconds 0.25 --block 50 --dump b:" + dir + "/ramp.txt");
+    const QvrunResult r = qvrun(path + " --rate 1000 --seconds 0.25 --block 50 -v --dump b:" + dir + "/ramp.txt");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "0\n100\n16909\nset\n0\n");
     const std::vector<int32_t> ramp = readDump(dir + "/ramp.txt");
