@@ -23,6 +23,7 @@ QV_PKGS_BUILD=(
   g++-mingw-w64-i686 mingw-w64-tools binutils-mingw-w64-i686
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   libx11-dev libxcb1-dev libxcb-shm0-dev libxtst-dev lv2-dev fonts-dejavu-core
+  man-db unzip
 )
 QV_PKGS_WINE=(
   wine wine32:i386 fonts-wine fonts-liberation
