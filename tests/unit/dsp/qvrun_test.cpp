@@ -114,7 +114,7 @@ TEST(Qvrun, ABufferNameIsATextNeverANumber)
                                     "$b -t\n"
                                     "$b -t lpf\n"
                                     "$b -t\n");
-    const QvrunResult r = qvrun(path + " --rate 8000 --seconds 0.01");
+    const QvrunResult r = qvrun(path + " -v --rate 8000 --seconds 0.01");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "0\nlpf\n");
 }
