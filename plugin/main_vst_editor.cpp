@@ -3,13 +3,6 @@
 #include "plugin/main_vst.h"
 #include "qv/gfx/win/win32.h"
 
-namespace {
-
-// One rectangle for every instance in the process; hosts keep its address.
-ERect editorRect;
-
-}  // namespace
-
 QV_Main_Vst_Editor::QV_Main_Vst_Editor(QV_Main_Vst* effect)
     : AEffEditor(effect),
       window(new QV_Win_Win32(effect->application.width, effect->application.height)),
@@ -24,11 +17,11 @@ QV_Main_Vst_Editor::~QV_Main_Vst_Editor()
 
 bool QV_Main_Vst_Editor::getRect(ERect** rect)
 {
-    editorRect.top = 0;
-    editorRect.left = 0;
-    editorRect.bottom = static_cast<int16_t>(vst->application.height);
-    editorRect.right = static_cast<int16_t>(vst->application.width);
-    *rect = &editorRect;
+    // One rectangle for every instance in the process (hosts keep its address), written
+    // once: every instance has the same size, and hosts ask from several threads at once.
+    static ERect shared = {0, 0, static_cast<int16_t>(vst->application.height),
+                           static_cast<int16_t>(vst->application.width)};
+    *rect = &shared;
     return true;
 }
 

@@ -7,11 +7,17 @@
 #include "platform/headless/gdi.h"
 #include "platform/headless/window.h"
 #include "platform/surface.h"
+#include "platform/thread.h"
 #include "qv/gfx/win/win32.h"
 
 namespace {
 
-HWND__* capturedWindow = nullptr;
+// As under Windows, the mouse capture belongs to a thread: editors of several instances
+// may be dragged on their own threads at once.
+QV_Thread_Pointer<HWND__> capturedWindow;
+
+// Children come and go on the threads of the instances that share a host window.
+std::mutex childrenLock;
 
 }  // namespace
 
@@ -37,6 +43,7 @@ uint32_t QV_headless_window_pixel(HWND__* window, int32_t x, int32_t y)
 
 HWND__* QV_headless_window_child(HWND__* window)
 {
+    std::lock_guard<std::mutex> hold(childrenLock);
     return window->children.empty() ? nullptr : window->children.back();
 }
 
@@ -83,6 +90,7 @@ HWND__* QV_platform_window_create(HWND__* parent, int32_t width, int32_t height,
     window->width = width;
     window->height = height;
     window->owner = owner;
+    std::lock_guard<std::mutex> hold(childrenLock);
     parent->children.push_back(window);
     return window;
 }
@@ -90,8 +98,11 @@ HWND__* QV_platform_window_create(HWND__* parent, int32_t width, int32_t height,
 void QV_platform_window_destroy(HWND__* window)
 {
     if (capturedWindow == window) capturedWindow = nullptr;
-    auto& siblings = window->parent->children;
-    siblings.erase(std::remove(siblings.begin(), siblings.end(), window), siblings.end());
+    {
+        std::lock_guard<std::mutex> hold(childrenLock);
+        auto& siblings = window->parent->children;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), window), siblings.end());
+    }
     delete window;
 }
 
