@@ -15,7 +15,8 @@ public:
     // Buffers and effects join this pipe when they are created; set by creating a pipe
     // or by its b option, cleared by its e option. Each thread has its own: a build
     // bracket is one thread's run of commands, and hosts build instances on many threads
-    // at once.
+    // at once. A pipe's end clears it on the deleting thread only: end a bracket before
+    // another thread may delete its pipe.
     static QV_Thread_Pointer<QV_Soundpipe> current;
 
     int32_t blockLength = 0;
