@@ -22,7 +22,8 @@ public:
     void set(void* value);
 
 private:
-    // The system's key plus one; 0 until the first store.
+    // The system's key plus one; 0 until the first store and again after the slot's end
+    // (a static destructor that runs later reads null).
     std::atomic<uintptr_t> key_{0};
 };
 

@@ -7,9 +7,6 @@
 
 namespace {
 
-// One rectangle for every instance in the process; hosts keep its address.
-ERect editorRect;
-
 // How often the open editor looks for values the host changed, in milliseconds: the knob
 // follows automation at about 30 pictures a second without a host that sends effEditIdle.
 constexpr uint32_t kFollowPeriod = 33;
@@ -66,11 +63,11 @@ QV_Main_Vst_Editor::~QV_Main_Vst_Editor()
 
 bool QV_Main_Vst_Editor::getRect(ERect** rect)
 {
-    editorRect.top = 0;
-    editorRect.left = 0;
-    editorRect.bottom = static_cast<int16_t>(vst->application.height);
-    editorRect.right = static_cast<int16_t>(vst->application.width);
-    *rect = &editorRect;
+    // One rectangle for every instance in the process (hosts keep its address), written
+    // once: every instance has the same size, and hosts ask from several threads at once.
+    static ERect shared = {0, 0, static_cast<int16_t>(vst->application.height),
+                           static_cast<int16_t>(vst->application.width)};
+    *rect = &shared;
     return true;
 }
 

@@ -4,7 +4,7 @@
 
 QV_Thread_Slot::~QV_Thread_Slot()
 {
-    if (const uintptr_t k = key_.load()) pthread_key_delete(static_cast<pthread_key_t>(k - 1));
+    if (const uintptr_t k = key_.exchange(0)) pthread_key_delete(static_cast<pthread_key_t>(k - 1));
 }
 
 void* QV_Thread_Slot::get() const

@@ -1,18 +1,23 @@
 #include "platform/window.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
+#include <mutex>
 
 #include "platform/headless/gdi.h"
 #include "platform/headless/window.h"
 #include "platform/headless/window_record.h"
 #include "platform/surface.h"
+#include "platform/thread.h"
 
 namespace {
 
-// Editors of several instances may run on several threads.
-std::atomic<HWND__*> capturedWindow{nullptr};
+// As under Windows, the mouse capture belongs to a thread: editors of several instances
+// may be dragged on their own threads at once.
+QV_Thread_Pointer<HWND__> capturedWindow;
+
+// Children come and go on the threads of the instances that share a host window.
+std::mutex childrenLock;
 
 }  // namespace
 
@@ -54,6 +59,7 @@ uint32_t QV_headless_window_pixel(HWND__* window, int32_t x, int32_t y)
 
 HWND__* QV_headless_window_child(HWND__* window)
 {
+    std::lock_guard<std::mutex> hold(childrenLock);
     return window->children.empty() ? nullptr : window->children.back();
 }
 
@@ -116,6 +122,7 @@ HWND__* QV_platform_window_create(HWND__* parent, int32_t width, int32_t height,
     window->width = width;
     window->height = height;
     window->events = events;
+    std::lock_guard<std::mutex> hold(childrenLock);
     parent->children.push_back(window);
     return window;
 }
@@ -125,10 +132,12 @@ void QV_platform_window_quiet(HWND__*) {}
 
 void QV_platform_window_destroy(HWND__* window)
 {
-    HWND__* captured = window;
-    capturedWindow.compare_exchange_strong(captured, nullptr);
-    auto& siblings = window->parent->children;
-    siblings.erase(std::remove(siblings.begin(), siblings.end(), window), siblings.end());
+    if (capturedWindow == window) capturedWindow = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(childrenLock);
+        auto& siblings = window->parent->children;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), window), siblings.end());
+    }
     delete window;
 }
 

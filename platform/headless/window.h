@@ -25,7 +25,7 @@ enum QV_headless_message {
 // Delivers a message to a framework window's child window, as its window procedure does.
 void QV_headless_send(HWND__* window, QV_headless_message message, int32_t x = 0, int32_t y = 0);
 
-// The window that has the mouse captured, or null.
+// The window that has the mouse captured on the calling thread, or null.
 HWND__* QV_headless_capture();
 // How often the window asked to be told when the mouse leaves it.
 int QV_headless_leave_requests(HWND__* window);

@@ -4,7 +4,7 @@
 
 QV_Thread_Slot::~QV_Thread_Slot()
 {
-    if (const uintptr_t k = key_.load()) TlsFree(static_cast<DWORD>(k - 1));
+    if (const uintptr_t k = key_.exchange(0)) TlsFree(static_cast<DWORD>(k - 1));
 }
 
 void* QV_Thread_Slot::get() const

@@ -15,7 +15,8 @@ public:
     // Buffers and effects join this pipe when they are created; set by creating a pipe
     // or by its b option, cleared by its e option. Each thread has its own: a build
     // bracket is one thread's run of commands, and hosts build instances on many threads
-    // at once.
+    // at once. A pipe's end clears it on the deleting thread only: end a bracket before
+    // another thread may delete its pipe.
     static QV_Thread_Pointer<QV_Soundpipe> current;
 
     int32_t blockLength = 0;
@@ -25,6 +26,11 @@ public:
     // The buffers whose length follows this pipe, wherever they were made; item data = the
     // buffer. The pipe's end lets each of them go.
     QV_Chain followers;
+    // The random source of the pipe's noise generators, which share it: one 64-bit linear
+    // congruential generator, never reseeded, z = z * 22695477 + 1 (mod 2^64); a draw is
+    // bits 32 to 62 of z. One per pipe, not per process, so that an instance's noise does
+    // not depend on what other instances on other threads draw.
+    uint64_t randomState = 1;
 
     QV_Soundpipe();
     // Lets go of the effects and buffers still in the pipe, and of the buffers that follow

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "probe.h"
@@ -288,6 +289,28 @@ TEST_F(PipeTest, BufferOptionsTakeOnlyBuffers)
     EXPECT_EQ(input, nullptr);
     QV_command("%o -delete", copy);
     QV_command("%o -delete", b);
+}
+
+TEST_F(PipeTest, EachThreadHasItsOwnCurrentPipe)
+{
+    // A bracket open on this thread is not open on another, and one opened there leaves
+    // this thread's alone: instances are built on many threads at once.
+    QV_Soundpipe* theirs = nullptr;
+    QV_Buffer* outside = nullptr;
+    QV_Soundpipe* seenThere = pipe;
+    std::thread([&] {
+        seenThere = QV_Soundpipe::current;
+        QV_command("QV_Buffer", &outside);
+        QV_command("QV_Soundpipe -bl 4", &theirs);
+    }).join();
+    EXPECT_EQ(seenThere, nullptr);
+    EXPECT_EQ(outside->pipeItem.chain, nullptr);
+    EXPECT_EQ(QV_Soundpipe::current, pipe);
+    QV_Buffer* inside = nullptr;
+    QV_command("QV_Buffer", &inside);
+    EXPECT_EQ(inside->pipeItem.chain, &pipe->buffers);
+    for (void* o : {static_cast<void*>(inside), static_cast<void*>(outside), static_cast<void*>(theirs)})
+        QV_command("%o -delete", o);
 }
 
 TEST_F(PipeTest, DeletingABufferInUseLeavesItsEffectsWithoutIt)
