@@ -61,13 +61,13 @@ template <int32_t FRACTION>
 struct BandpassLoop {
     int64_t c0, c1, c2;
     int32_t shift;
-    int64_t half, low;
+    int32_t half, low;
     int32_t x1, x2, y1, y2;
-    int64_t r1, r2;
+    int32_t r1, r2;  // in [0, 2^(f - 1)): 32 bits hold them and 2 r1 - r2
 
     BandpassLoop(const QV_Effect_Bapass::Coefficients& c, const QV_Effect_Bapass& state)
         : c0(c.c0), c1(c.c1), c2(c.c2), shift((FRACTION ? FRACTION : c.fraction) - 1),
-          half(int64_t{1} << (shift - 1)), low((int64_t{1} << shift) - 1), x1(state.x1), x2(state.x2),
+          half(int32_t{1} << (shift - 1)), low((int32_t{1} << shift) - 1), x1(state.x1), x2(state.x2),
           y1(state.y1), y2(state.y2), r1(state.r1 + half), r2(state.r2 + half)
     {
     }
@@ -77,12 +77,12 @@ struct BandpassLoop {
         state.x2 = x2;
         state.y1 = y1;
         state.y2 = y2;
-        state.r1 = static_cast<int32_t>(r1 - half);
-        state.r2 = static_cast<int32_t>(r2 - half);
+        state.r1 = r1 - half;
+        state.r2 = r2 - half;
     }
     int32_t step(int32_t x)
     {
-        const int64_t feed = ((QV_sub_sat32(x, x2) * c2 + y2 * c1) >> 1) + 2 * r1 - r2;
+        const int64_t feed = ((QV_sub_sat32(x, x2) * c2 + y2 * c1) >> 1) + (2 * r1 - r2);
         const int64_t acc = feed - y1 * c0;
         const int32_t y = QV_saturate((acc >> (FRACTION ? FRACTION - 1 : shift)) + 2 * int64_t{y1} - y2);
         x2 = x1;
@@ -90,7 +90,7 @@ struct BandpassLoop {
         y2 = y1;
         y1 = y;
         r2 = r1;
-        r1 = acc & low;
+        r1 = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(acc))) & low;
         return y;
     }
 };
