@@ -12,6 +12,13 @@ set(CMAKE_RC_COMPILER  ${QV_MINGW_TRIPLE}-windres)
 set(CMAKE_AR           ${QV_MINGW_TRIPLE}-ar CACHE FILEPATH "")
 set(CMAKE_RANLIB       ${QV_MINGW_TRIPLE}-ranlib CACHE FILEPATH "")
 
+# SSE2 for floating point and vector code: every machine that runs a current Windows
+# host has it. Doubles are then computed as doubles (x87 keeps 80 bits), so the filters'
+# coefficients, and with them the output, have the same bits as the native build, and
+# the conversions of every block vectorise.
+set(CMAKE_C_FLAGS_INIT   "-msse2 -mfpmath=sse")
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
+
 set(CMAKE_FIND_ROOT_PATH /usr/${QV_MINGW_TRIPLE})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

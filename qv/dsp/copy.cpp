@@ -43,6 +43,8 @@ QV_value QV_Effect_Zero::m_o(QV_Effect_Zero* self, QV_value arg) { return buffer
 int32_t QV_Effect_Copy::count(int32_t inputLength, int32_t is, int32_t outputLength, int32_t os)
 {
     if (inputLength <= 0 || outputLength <= 0 || is <= 0 || os <= 0) return 0;
+    // Every block of a plain copy comes here: no divisions for it.
+    if (is == 1 && os == 1) return inputLength < outputLength ? inputLength : outputLength;
     const int64_t fromInput = inputLength / is;
     const int64_t intoOutput = (static_cast<int64_t>(outputLength) + os - 1) / os;
     return static_cast<int32_t>(fromInput < intoOutput ? fromInput : intoOutput);

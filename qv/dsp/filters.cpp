@@ -15,20 +15,27 @@ constexpr double PI = 3.141592653589793238462643383279502884;
 // the difference saturated and the step rounded away from zero, so s reaches a constant
 // input exactly and stays within the range of its input. s joins the product as its
 // upper word, so the recursion is one multiply, one add and one shift.
-inline int32_t onepoleStep(int32_t s, int32_t x, uint32_t k)
+// The signed product d * k is taken as the unsigned (d + 2^31) * k less 2^31 k (one
+// 32 x 32 multiply on any target; the caller hoists kBias = 2^31 k out of its loop), and
+// adding 2^32 - 1 before the shift rounds a positive step up.
+inline int32_t onepoleStep(int32_t s, int32_t x, uint32_t k, int64_t kBias)
 {
     const int32_t d = QV_sub_sat32(x, s);
+    const uint64_t biased = static_cast<uint64_t>(static_cast<uint32_t>(d) ^ 0x80000000u) * k;
     const int64_t up = d > 0 ? int64_t{0xFFFFFFFF} : 0;
-    const int64_t sum = static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(s)) << 32) + up;
-    return static_cast<int32_t>((static_cast<int64_t>(d) * k + sum) >> 32);
+    const int64_t sum = static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(s)) << 32) + up - kBias;
+    return static_cast<int32_t>((static_cast<int64_t>(biased) + sum) >> 32);
 }
+
+inline int64_t onepoleBias(uint32_t k) { return static_cast<int64_t>(k) << 31; }
 
 // High-pass, Q30: out = x - s with s just stepped, saturated. Returns the state.
 int32_t hipassKernel(int32_t* out, const int32_t* in, int32_t n, uint32_t k, int32_t s)
 {
+    const int64_t kBias = onepoleBias(k);
     for (int32_t j = 0; j < n; ++j) {
         const int32_t x = in[j];
-        s = onepoleStep(s, x, k);
+        s = onepoleStep(s, x, k, kBias);
         out[j] = QV_sub_sat32(x, s);
     }
     return s;
@@ -38,8 +45,9 @@ int32_t hipassKernel(int32_t* out, const int32_t* in, int32_t n, uint32_t k, int
 template <class M>
 int32_t lopassKernel(int32_t* out, const int32_t* in, int32_t n, uint32_t k, int32_t s)
 {
+    const int64_t kBias = onepoleBias(k);
     for (int32_t j = 0; j < n; ++j) {
-        s = onepoleStep(s, in[j], k);
+        s = onepoleStep(s, in[j], k, kBias);
         out[j] = M::combine(out[j], s);
     }
     return s;
@@ -59,15 +67,15 @@ int32_t lopassKernel(int32_t* out, const int32_t* in, int32_t n, uint32_t k, int
 // costs nothing on the y1 chain), or 0 for c.fraction.
 template <int32_t FRACTION>
 struct BandpassLoop {
-    int64_t c0, c1, c2;
+    int32_t c0, c1, c2;
     int32_t shift;
-    int64_t half, low;
+    int32_t half, low;
     int32_t x1, x2, y1, y2;
-    int64_t r1, r2;
+    int32_t r1, r2;  // in [0, 2^(f - 1)): 32 bits hold them and 2 r1 - r2
 
     BandpassLoop(const QV_Effect_Bapass::Coefficients& c, const QV_Effect_Bapass& state)
         : c0(c.c0), c1(c.c1), c2(c.c2), shift((FRACTION ? FRACTION : c.fraction) - 1),
-          half(int64_t{1} << (shift - 1)), low((int64_t{1} << shift) - 1), x1(state.x1), x2(state.x2),
+          half(int32_t{1} << (shift - 1)), low((int32_t{1} << shift) - 1), x1(state.x1), x2(state.x2),
           y1(state.y1), y2(state.y2), r1(state.r1 + half), r2(state.r2 + half)
     {
     }
@@ -77,20 +85,20 @@ struct BandpassLoop {
         state.x2 = x2;
         state.y1 = y1;
         state.y2 = y2;
-        state.r1 = static_cast<int32_t>(r1 - half);
-        state.r2 = static_cast<int32_t>(r2 - half);
+        state.r1 = r1 - half;
+        state.r2 = r2 - half;
     }
     int32_t step(int32_t x)
     {
-        const int64_t feed = ((QV_sub_sat32(x, x2) * c2 + y2 * c1) >> 1) + 2 * r1 - r2;
-        const int64_t acc = feed - y1 * c0;
+        const int64_t feed = ((int64_t{QV_sub_sat32(x, x2)} * c2 + int64_t{y2} * c1) >> 1) + (2 * r1 - r2);
+        const int64_t acc = feed - int64_t{y1} * c0;
         const int32_t y = QV_saturate((acc >> (FRACTION ? FRACTION - 1 : shift)) + 2 * int64_t{y1} - y2);
         x2 = x1;
         x1 = x;
         y2 = y1;
         y1 = y;
         r2 = r1;
-        r1 = acc & low;
+        r1 = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(acc))) & low;
         return y;
     }
 };
@@ -112,10 +120,11 @@ int32_t hipassBandpassKernel(int32_t* out, const int32_t* in, int32_t n, uint32_
                              const QV_Effect_Bapass::Coefficients& c, QV_Effect_Bapass& state)
 {
     BandpassLoop<FRACTION> bp(c, state);
+    const int64_t kBias = onepoleBias(k);
 #pragma GCC unroll 4
     for (int32_t j = 0; j < n; ++j) {
         const int32_t x = in[j];
-        s = onepoleStep(s, x, k);
+        s = onepoleStep(s, x, k, kBias);
         out[j] = M::clamp(QV_sub_sat32(x, s), bp.step(x));
     }
     bp.save(state);

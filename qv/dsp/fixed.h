@@ -6,12 +6,6 @@
 #include <cmath>
 #include <cstdint>
 
-// Upper 32 bits of the unsigned 64-bit product: u * k / 2^32 for a Q32 factor k.
-inline uint32_t QV_mulhi_u32(uint32_t u, uint32_t k)
-{
-    return static_cast<uint32_t>((static_cast<uint64_t>(u) * k) >> 32);
-}
-
 // a * c / 2^bits rounded toward minus infinity, kept as 32 bits, for a coefficient c with
 // that many fraction bits. With 31 bits this is the upper 32 bits of twice the signed
 // 64-bit product (-2^31 * -2^31 wraps to -2^31, as that upper word does).
@@ -50,15 +44,6 @@ inline int32_t QV_add_sat32(int32_t a, int32_t b)
     return __builtin_add_overflow(a, b, &sum) ? bound : sum;
 }
 
-// d * k / 2^32 for an unsigned Q32 factor k, rounded away from zero: any d other than 0
-// moves by at least one, so a recursion built on it reaches its target exactly instead
-// of stopping within 2^32 / k of it. Never more than |d| in size.
-inline int32_t QV_mul_q32_away(int32_t d, uint32_t k)
-{
-    const int64_t product = static_cast<int64_t>(d) * k;  // |product| < 2^63
-    const int64_t up = d > 0 ? int64_t{0xFFFFFFFF} : 0;
-    return static_cast<int32_t>((product + up) >> 32);
-}
 
 // A coefficient computed in floating point, truncated toward zero and kept as its low
 // 32 bits (two's complement). NaN and infinities give 0.

@@ -142,3 +142,29 @@ TEST(OnePass, TakenByNeighboursOnTheSameBuffersInSteadyBlocks)
 }
 
 }  // namespace
+
+namespace {
+
+// The product graph's output for one fixed signal through cutoffs across the knob and
+// rates, as a hash: the same number natively, and for 32-bit Windows whether its floating
+// point is SSE2 or x87 (the coefficients are designed in doubles and long doubles).
+TEST(OnePass, SameOutputOnEveryTarget)
+{
+    std::mt19937 random(9);
+    std::vector<int32_t> x(2048 * 4);
+    for (int32_t& v : x) v = static_cast<int32_t>(random()) >> 1;
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a over the output words
+    for (int32_t clock : {22050, 44100, 48000, 96000, 192000}) {
+        ProductGraph graph(clock);
+        for (float v : {20.0f, 333.0f, 1500.0f, 4000.0f, 7777.0f, 9990.0f, 10000.0f}) {
+            graph.setCutoff(knobCutoff(v));
+            for (int32_t y : graph.run(x)) {
+                hash ^= static_cast<uint32_t>(y);
+                hash *= 1099511628211ull;
+            }
+        }
+    }
+    EXPECT_EQ(hash, 872130660863267410ull);
+}
+
+}  // namespace
