@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/headless/gdi.h"
+#include "platform/x11/window.h"
 
 // X11 windows through xcb. Every framework window gets its own connection to the display
 // named by DISPLAY and its own event thread:
@@ -212,7 +213,17 @@ QV_headless_area QV_platform_window_area(HWND__* window)
     return {window->pixels.data(), window->width, window->width, window->height};
 }
 
+uint32_t QV_x11_window_id(HWND__* window)
+{
+    return window ? window->window : 0;
+}
+
 void QV_platform_window_class() {}
+
+bool QV_platform_process_is_ours()
+{
+    return false;  // X11 windows serve plug-ins in a host's process
+}
 
 bool QV_platform_window_own_thread()
 {

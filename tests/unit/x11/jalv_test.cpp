@@ -1,0 +1,197 @@
+// jalv, a third-party LV2 host, shows the bundle's X11 user interface in a private Xvfb
+// with a private JACK server: a port value from the host moves the knob, and the knob
+// turns when dragged inside jalv's window.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "xvfb.h"
+
+// Last: Xlib's macros (None, Bool, Status) would change the names above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+extern char** environ;
+
+namespace {
+
+constexpr int kWidth = 210, kHeight = 236;
+
+void settle(int milliseconds)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+// A program run in the background with its output in a file; stopped when it goes.
+class Background {
+public:
+    Background(const std::vector<std::string>& command, const std::vector<std::string>& environment,
+               const std::string& log)
+    {
+        std::vector<char*> argv, envp;
+        for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        for (char** e = environ; *e; ++e) envp.push_back(*e);
+        for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        if (posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0) pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+    }
+    ~Background()
+    {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        for (int i = 0; i < 50 && waitpid(pid, nullptr, WNOHANG) == 0; ++i) settle(20);
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    bool running() const { return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0; }
+
+private:
+    pid_t pid = -1;
+};
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The first window of the editor's size below window, depth first.
+Window findEditor(Display* display, Window window)
+{
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, children[i], &attributes) && attributes.width == kWidth &&
+            attributes.height == kHeight && attributes.map_state == IsViewable &&
+            findEditor(display, children[i]) == 0)
+            found = children[i];
+        else
+            found = findEditor(display, children[i]);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+class Jalv : public ::testing::Test {
+protected:
+    PrivateXvfb server;
+    Display* display = nullptr;
+    std::string jackName = "vorn-jalv-" + std::to_string(getpid());
+    std::string scratch = std::string(QV_TEST_BINARY_DIR) + "/jalv-" + std::to_string(getpid());
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
+        display = XOpenDisplay(server.display.c_str());
+        ASSERT_NE(display, nullptr);
+        ASSERT_EQ(system(("mkdir -p '" + scratch + "'").c_str()), 0);
+    }
+    void TearDown() override
+    {
+        if (display) XCloseDisplay(display);
+    }
+
+    std::vector<std::string> environment()
+    {
+        return {"DISPLAY=" + server.display, "JACK_DEFAULT_SERVER=" + jackName,
+                "JACK_NO_START_SERVER=1", "JACK_NO_AUDIO_RESERVATION=1", "HOME=" + scratch,
+                "LV2_PATH=" VORN_LV2_PATH};
+    }
+
+    // Waits for the editor to show inside jalv's window; its pixels as 0x00RRGGBB.
+    Window waitForEditor(const Background& jalv)
+    {
+        for (int i = 0; i < 150 && jalv.running(); ++i, settle(50))
+            if (Window editor = findEditor(display, DefaultRootWindow(display))) {
+                settle(300);  // its first picture
+                return editor;
+            }
+        return 0;
+    }
+    std::vector<uint32_t> pixels(Window editor)
+    {
+        std::vector<uint32_t> result;
+        XImage* image = XGetImage(display, editor, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+        if (!image) return result;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) result.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
+        XDestroyImage(image);
+        return result;
+    }
+};
+
+TEST_F(Jalv, ShowsTheEditorThatFollowsThePortsAndTurnsWhenDragged)
+{
+    Background jack({"jackd", "--no-realtime", "-n", jackName, "-d", "dummy", "-r", "48000", "-p", "256"},
+                    {}, scratch + "/jackd.log");
+    settle(1000);
+    ASSERT_TRUE(jack.running()) << readFile(scratch + "/jackd.log");
+
+    // The default cutoff, then the highest one given on the command line.
+    std::vector<uint32_t> shown[2];
+    const std::string log = scratch + "/jalv.log";
+    for (int run = 0; run < 2; ++run) {
+        std::vector<std::string> command = {"jalv.gtk3"};
+        if (run == 1) command.insert(command.end(), {"-c", "cutoff=10000"});
+        command.push_back(VORN_LV2_URI);
+        Background jalv(command, environment(), log);
+        const Window editor = waitForEditor(jalv);
+        ASSERT_NE(editor, 0u) << readFile(log);
+        shown[run] = pixels(editor);
+        if (run == 0) continue;
+
+        // Drag the knob down from its highest position.
+        XWindowAttributes attributes;
+        XGetWindowAttributes(display, editor, &attributes);
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates(display, editor, attributes.root, 71 + 32, 126 + 32, &x, &y, &child);
+        XTestFakeMotionEvent(display, 0, x, y, CurrentTime);
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        for (int step = 1; step <= 10; ++step) {
+            XTestFakeMotionEvent(display, 0, x, y + 4 * step, CurrentTime);
+            XSync(display, False);
+            settle(20);
+        }
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XSync(display, False);
+        settle(500);
+        const std::vector<uint32_t> dragged = pixels(editor);
+        size_t moved = 0;
+        for (size_t i = 0; i < dragged.size(); ++i) moved += dragged[i] != shown[1][i];
+        EXPECT_GT(moved, 100u) << "the drag turned the knob";
+    }
+    size_t differ = 0;
+    for (size_t i = 0; i < shown[0].size() && i < shown[1].size(); ++i) differ += shown[0][i] != shown[1][i];
+    EXPECT_GT(differ, 100u) << "the knob and the readout show the cutoff the host set";
+}
+
+}  // namespace
