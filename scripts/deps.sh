@@ -21,7 +21,7 @@ QV_PKGS_BUILD=(
   libfreetype-dev libfontconfig-dev libsndfile1-dev libsox-dev
   clang libclang-rt-14-dev
   g++-mingw-w64-i686 mingw-w64-tools binutils-mingw-w64-i686
-  libx11-dev libxcb1-dev libxcb-shm0-dev libxtst-dev lv2-dev fonts-dejavu-core
+  libx11-dev libxcb1-dev libxtst-dev lv2-dev fonts-dejavu-core
 )
 QV_PKGS_WINE=(
   wine wine32:i386 fonts-wine fonts-liberation
