@@ -303,8 +303,10 @@ void QV_platform_window_destroy(HWND__* window)
     if (!window) return;
     QV_platform_window_quiet(window);
     xcb_free_gc(window->connection, window->gc);
-    xcb_destroy_window(window->connection, window->window);
-    xcb_flush(window->connection);
+    // Gone when this returns, for the host and its own connection too: the host may take
+    // its window down next.
+    free(xcb_request_check(window->connection,
+                           xcb_destroy_window_checked(window->connection, window->window)));
     release(window);
 }
 

@@ -80,6 +80,13 @@ std::string readFile(const std::string& path)
     return text.str();
 }
 
+size_t differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+    size_t count = a.size() == b.size() ? 0 : a.size() + b.size();
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) count += a[i] != b[i];
+    return count;
+}
+
 // The first window of the editor's size below window, depth first.
 Window findEditor(Display* display, Window window)
 {
@@ -126,16 +133,14 @@ protected:
                 "LV2_PATH=" VORN_LV2_PATH};
     }
 
-    // Waits for the editor to show inside jalv's window; its pixels as 0x00RRGGBB.
+    // Waits for the editor to show inside jalv's window.
     Window waitForEditor(const Background& jalv)
     {
         for (int i = 0; i < 150 && jalv.running(); ++i, settle(50))
-            if (Window editor = findEditor(display, DefaultRootWindow(display))) {
-                settle(300);  // its first picture
-                return editor;
-            }
+            if (Window editor = findEditor(display, DefaultRootWindow(display))) return editor;
         return 0;
     }
+    // The editor's pixels as 0x00RRGGBB.
     std::vector<uint32_t> pixels(Window editor)
     {
         std::vector<uint32_t> result;
@@ -152,8 +157,11 @@ TEST_F(Jalv, ShowsTheEditorThatFollowsThePortsAndTurnsWhenDragged)
 {
     Background jack({"jackd", "--no-realtime", "-n", jackName, "-d", "dummy", "-r", "48000", "-p", "256"},
                     {}, scratch + "/jackd.log");
-    settle(1000);
-    ASSERT_TRUE(jack.running()) << readFile(scratch + "/jackd.log");
+    // The server is up once a client can list its ports.
+    bool up = false;
+    for (int i = 0; i < 100 && !up && jack.running(); ++i, settle(50))
+        up = system(("JACK_NO_START_SERVER=1 jack_lsp -s " + jackName + " >/dev/null 2>&1").c_str()) == 0;
+    ASSERT_TRUE(up) << readFile(scratch + "/jackd.log");
 
     // The default cutoff, then the highest one given on the command line.
     std::vector<uint32_t> shown[2];
@@ -165,7 +173,12 @@ TEST_F(Jalv, ShowsTheEditorThatFollowsThePortsAndTurnsWhenDragged)
         Background jalv(command, environment(), log);
         const Window editor = waitForEditor(jalv);
         ASSERT_NE(editor, 0u) << readFile(log);
-        shown[run] = pixels(editor);
+        // The first picture, and with the host's cutoff one that shows it.
+        for (int i = 0; i < 100; ++i, settle(50)) {
+            shown[run] = pixels(editor);
+            if (run == 0 ? shown[0][kWidth * kHeight - 1] != 0 : differing(shown[0], shown[1]) > 100)
+                break;
+        }
         if (run == 0) continue;
 
         // Drag the knob down from its highest position.
@@ -183,15 +196,11 @@ TEST_F(Jalv, ShowsTheEditorThatFollowsThePortsAndTurnsWhenDragged)
         }
         XTestFakeButtonEvent(display, 1, False, CurrentTime);
         XSync(display, False);
-        settle(500);
-        const std::vector<uint32_t> dragged = pixels(editor);
         size_t moved = 0;
-        for (size_t i = 0; i < dragged.size(); ++i) moved += dragged[i] != shown[1][i];
+        for (int i = 0; i < 100 && moved <= 100; ++i, settle(50)) moved = differing(pixels(editor), shown[1]);
         EXPECT_GT(moved, 100u) << "the drag turned the knob";
     }
-    size_t differ = 0;
-    for (size_t i = 0; i < shown[0].size() && i < shown[1].size(); ++i) differ += shown[0][i] != shown[1][i];
-    EXPECT_GT(differ, 100u) << "the knob and the readout show the cutoff the host set";
+    EXPECT_GT(differing(shown[0], shown[1]), 100u) << "the knob and the readout show the cutoff the host set";
 }
 
 }  // namespace

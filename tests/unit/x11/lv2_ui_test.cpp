@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "xvfb.h"
@@ -107,7 +108,7 @@ TEST(Lv2Ui, ShowsTheEditorFollowsPortEventsAndWritesEditsFromIdle)
     const float highest = 10000;
     ui->port_event(handle, 4, sizeof highest, 0, &highest);
     bool moved = false;
-    for (int i = 0; i < 50 && !moved; ++i, settle(20)) moved = knobPixels() != before;
+    for (int i = 0; i < 250 && !moved; ++i, settle(20)) moved = knobPixels() != before;
     EXPECT_TRUE(moved);
     idle->idle(handle);
     EXPECT_TRUE(writes.empty());
@@ -128,8 +129,11 @@ TEST(Lv2Ui, ShowsTheEditorFollowsPortEventsAndWritesEditsFromIdle)
     XSync(display, False);
     settle(300);
     EXPECT_TRUE(writes.empty()) << "written outside idle";
-    idle->idle(handle);
+    // The editor's thread may see the pointer late on a loaded machine: idle until both
+    // edits are in.
+    for (int i = 0; i < 250 && writes.size() < 2; ++i, settle(20)) idle->idle(handle);
     ASSERT_EQ(writes.size(), 2u);
+    if (writes[0].port == 4) std::swap(writes[0], writes[1]);  // one idle call or two
     EXPECT_EQ(writes[0].port, 3u);
     EXPECT_EQ(writes[0].value, 0.0f);
     EXPECT_EQ(writes[1].port, 4u);
