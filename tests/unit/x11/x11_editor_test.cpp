@@ -2,6 +2,7 @@
 // opens the editor in it through the effect record of vorn.so, reads the pixels back and
 // drives the pointer with XTest.
 #include <dlfcn.h>
+#include <fontconfig/fontconfig.h>
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,7 @@ protected:
     {
         if (effect) effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
         if (display) XCloseDisplay(display);
+        FcFini();  // a plug-in leaves fontconfig to its host: this host ends it
     }
 
     VstIntPtr dispatch(VstInt32 opcode, void* ptr = nullptr)
