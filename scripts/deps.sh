@@ -2,7 +2,7 @@
 # Installs every Debian package the build and the tests need. Idempotent:
 # runs apt-get only for packages that are missing, apt-get update only then.
 #   bash scripts/deps.sh          # everything the build and the product need
-#   bash scripts/deps.sh ci       # that and the third-party VST host the test suite uses
+#   bash scripts/deps.sh ci       # that and the third-party hosts the test suite uses
 #   bash scripts/deps.sh lmms     # only the third-party VST host used by end-to-end tests
 #   bash scripts/deps.sh linuxhosts  # only the Linux hosts and LV2 tools of the linuxhost tests
 # Other scripts may source this file and call qv_deps_lmms themselves.
