@@ -3,7 +3,7 @@
 // turns when dragged inside jalv's window.
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,16 +47,19 @@ public:
         for (char** e = environ; *e; ++e) envp.push_back(*e);
         for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
         envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        if (posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0) pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
+        const pid_t parent = getpid();
+        pid = fork();
+        if (pid == 0) {
+            // Its own process group, and gone with the test program however that ends.
+            setpgid(0, 0);
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent) _exit(1);
+            const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, 1);
+            dup2(out, 2);
+            execvpe(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
     }
     ~Background()
     {
@@ -119,6 +122,9 @@ protected:
         ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
         display = XOpenDisplay(server.display.c_str());
         ASSERT_NE(display, nullptr);
+        // jalv's windows come and go on their own: a request about one that went is no
+        // reason to end the test program (Xlib's own handler would).
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         ASSERT_EQ(system(("mkdir -p '" + scratch + "'").c_str()), 0);
     }
     void TearDown() override
