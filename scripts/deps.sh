@@ -2,7 +2,7 @@
 # Installs every Debian package the build and the tests need. Idempotent:
 # runs apt-get only for packages that are missing, apt-get update only then.
 #   bash scripts/deps.sh          # everything the build and the product need
-#   bash scripts/deps.sh ci       # that and the third-party VST host the test suite uses
+#   bash scripts/deps.sh ci       # that and the third-party hosts the test suite uses
 #   bash scripts/deps.sh lmms     # only the third-party VST host used by end-to-end tests
 #   bash scripts/deps.sh linuxhosts  # only the Linux hosts and LV2 tools of the linuxhost tests
 # Other scripts may source this file and call qv_deps_lmms themselves.
@@ -22,7 +22,7 @@ QV_PKGS_BUILD=(
   clang libclang-rt-14-dev
   g++-mingw-w64-i686 mingw-w64-tools binutils-mingw-w64-i686
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  libx11-dev libxcb1-dev libxcb-shm0-dev libxtst-dev lv2-dev fonts-dejavu-core
+  libx11-dev libxcb1-dev libxtst-dev lv2-dev fonts-dejavu-core
   man-db unzip
 )
 QV_PKGS_WINE=(

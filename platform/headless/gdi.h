@@ -33,3 +33,8 @@ QV_headless_area QV_headless_dc_area(HDC__* dc);
 
 // The pixels a window's device context draws into; the window side owns them.
 QV_headless_area QV_platform_window_area(HWND__* window);
+
+// Whether the process is one of ours (tests and tools, with headless windows) rather than a
+// host's that loaded a plug-in (X11 windows): only our own may shut down process-wide
+// libraries such as fontconfig at exit.
+bool QV_platform_process_is_ours();

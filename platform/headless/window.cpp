@@ -107,6 +107,11 @@ uint32_t QV_headless_tick_period(HWND__* window)
     return window->tickPeriod;
 }
 
+bool QV_platform_process_is_ours()
+{
+    return true;  // headless windows serve our tests and tools
+}
+
 // Tests send the messages on the thread of their choice: the one that made the window.
 bool QV_platform_window_own_thread()
 {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/headless/gdi.h"
+#include "platform/x11/window.h"
 
 // X11 windows through xcb. Every framework window gets its own connection to the display
 // named by DISPLAY and its own event thread:
@@ -62,16 +63,16 @@ uint8_t bitsPerPixel(const xcb_setup_t* setup, uint8_t depth)
     return 0;
 }
 
-// Uploads rows first..last (exclusive) of the picture, in as many requests as the
-// server's request size needs.
-void upload(HWND__* window, int32_t first, int32_t last)
+// Uploads the picture, in as many requests as the server's request size needs.
+void upload(HWND__* window)
 {
+    const int32_t last = window->height;
     const uint32_t rowBytes = static_cast<uint32_t>(window->width) * 4;
     const uint32_t maximum = xcb_get_maximum_request_length(window->connection) * 4;
     const uint32_t headerBytes = 24;
     int32_t band = maximum > headerBytes + rowBytes ? static_cast<int32_t>((maximum - headerBytes) / rowBytes) : 1;
     std::vector<uint32_t> swapped;
-    for (int32_t y = first; y < last; y += band) {
+    for (int32_t y = 0; y < last; y += band) {
         const int32_t rows = last - y < band ? last - y : band;
         const uint32_t* data = window->pixels.data() + static_cast<size_t>(y) * window->width;
         const size_t words = static_cast<size_t>(rows) * window->width;
@@ -116,7 +117,7 @@ void handle(HWND__* window, const xcb_generic_event_t* event)
     switch (event->response_type & 0x7F) {
     case XCB_EXPOSE: {
         const auto* expose = reinterpret_cast<const xcb_expose_event_t*>(event);
-        if (expose->count == 0) upload(window, 0, window->height);
+        if (expose->count == 0) upload(window);
         break;
     }
     case XCB_ENTER_NOTIFY: {
@@ -212,7 +213,17 @@ QV_headless_area QV_platform_window_area(HWND__* window)
     return {window->pixels.data(), window->width, window->width, window->height};
 }
 
+uint32_t QV_x11_window_id(HWND__* window)
+{
+    return window ? window->window : 0;
+}
+
 void QV_platform_window_class() {}
+
+bool QV_platform_process_is_ours()
+{
+    return false;  // X11 windows serve plug-ins in a host's process
+}
 
 bool QV_platform_window_own_thread()
 {
@@ -292,8 +303,10 @@ void QV_platform_window_destroy(HWND__* window)
     if (!window) return;
     QV_platform_window_quiet(window);
     xcb_free_gc(window->connection, window->gc);
-    xcb_destroy_window(window->connection, window->window);
-    xcb_flush(window->connection);
+    // Gone when this returns, for the host and its own connection too: the host may take
+    // its window down next.
+    free(xcb_request_check(window->connection,
+                           xcb_destroy_window_checked(window->connection, window->window)));
     release(window);
 }
 
@@ -314,7 +327,7 @@ HDC__* QV_platform_window_dc(HWND__* window)
 void QV_platform_window_dc_release(HWND__* window, HDC__* dc)
 {
     delete dc;
-    if (window) upload(window, 0, window->height);
+    if (window) upload(window);
 }
 
 void QV_platform_capture_mouse(HWND__* window)

@@ -42,6 +42,8 @@ protected:
 
     void SetUp() override
     {
+        // Kept loaded, as most hosts keep plug-ins: the FreeType and fontconfig state the
+        // library holds for its process stays reachable for the leak checker.
         lv2 = dlopen(VORN_LV2_PATH, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(lv2, nullptr) << dlerror();
         vst = dlopen(VORN_NATIVE_PATH, RTLD_NOW | RTLD_LOCAL);
@@ -53,11 +55,6 @@ protected:
         EXPECT_EQ(lv2Entry(1), nullptr);
         entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(vst, "VSTPluginMain"));
         ASSERT_NE(entry, nullptr);
-    }
-    void TearDown() override
-    {
-        if (lv2) dlclose(lv2);
-        if (vst) dlclose(vst);
     }
 
     // Runs in through a new LV2 instance with the given control values, in runs of the

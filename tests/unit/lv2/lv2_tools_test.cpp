@@ -110,7 +110,9 @@ TEST(Lv2Tools, ListAndDescribeThePluginWithItsPorts)
 TEST(Lv2Tools, DescriptionIsValidAgainstTheLv2Schemas)
 {
     const std::string schemas = "/usr/lib/lv2/schemas.lv2/*.ttl /usr/lib/lv2/core.lv2/*.ttl "
-                                "/usr/lib/lv2/port-props.lv2/*.ttl /usr/lib/lv2/units.lv2/*.ttl ";
+                                "/usr/lib/lv2/port-props.lv2/*.ttl /usr/lib/lv2/units.lv2/*.ttl "
+                                "/usr/lib/lv2/ui.lv2/*.ttl /usr/lib/lv2/options.lv2/*.ttl "
+                                "/usr/lib/lv2/urid.lv2/*.ttl ";
     std::string report;
     ASSERT_EQ(run("sord_validate " + schemas + kLv2Path + "/vorn.lv2/*.ttl", &report), 0) << report;
     EXPECT_NE(report.find("Found 0 errors"), std::string::npos) << report;

@@ -2,6 +2,7 @@
 // opens the editor in it through the effect record of vorn.so, reads the pixels back and
 // drives the pointer with XTest.
 #include <dlfcn.h>
+#include <fontconfig/fontconfig.h>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,16 @@ void settle(int milliseconds = 100)
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
+// Whether condition holds within five seconds: the editor handles the pointer on its own
+// thread, which a loaded machine may run late.
+template <typename Condition>
+bool eventually(Condition condition)
+{
+    for (int i = 0; i < 250; ++i, settle(20))
+        if (condition()) return true;
+    return false;
+}
+
 class X11Editor : public ::testing::Test {
 protected:
     PrivateXvfb server;
@@ -81,6 +92,8 @@ protected:
                                    kHeight, 0, 0, 0x123456);
         XMapWindow(display, host);
         XSync(display, False);
+        // Kept loaded, as most hosts keep plug-ins: the FreeType and fontconfig state the
+        // library holds for its process stays reachable for the leak checker.
         library = dlopen(VORN_NATIVE_PATH, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(library, nullptr) << dlerror();
         auto entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(library, "VSTPluginMain"));
@@ -92,8 +105,8 @@ protected:
     void TearDown() override
     {
         if (effect) effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
-        if (library) dlclose(library);
         if (display) XCloseDisplay(display);
+        FcFini();  // a plug-in leaves fontconfig to its host: this host ends it
     }
 
     VstIntPtr dispatch(VstInt32 opcode, void* ptr = nullptr)
@@ -126,11 +139,7 @@ protected:
     // Waits until the host window no longer shows its own background at point (x, y).
     bool painted(int x, int y)
     {
-        for (int i = 0; i < 100; ++i) {
-            if (screen()[static_cast<size_t>(y) * kWidth + x] != 0x123456) return true;
-            settle(20);
-        }
-        return false;
+        return eventually([&] { return screen()[static_cast<size_t>(y) * kWidth + x] != 0x123456; });
     }
 
     void pointer(int x, int y)
@@ -183,24 +192,28 @@ TEST_F(X11Editor, KnobDragFollowsThePointerOutsideTheWindowAndTheButtonSwitches)
 {
     ASSERT_EQ(openEditor(), 1);
     ASSERT_TRUE(painted(kKnobX, kKnobY));
-    const float start = effect->getParameter(effect, 1);
+    const auto knob = [&] { return effect->getParameter(effect, 1); };
+    const float start = knob();
     pointer(kKnobX, kKnobY);
     button(true);
     pointer(kKnobX, kKnobY - 20);
-    const float inside = effect->getParameter(effect, 1);
-    EXPECT_GT(inside, start);
+    ASSERT_TRUE(eventually([&] { return knob() > start; }));
+    const float inside = knob();
     pointer(kKnobX, -60);  // above the host window: the drag goes on
-    const float outside = effect->getParameter(effect, 1);
-    EXPECT_GT(outside, inside);
+    ASSERT_TRUE(eventually([&] { return knob() > inside; }));
     button(false);
+    const float outside = knob();
+    settle(200);
+    EXPECT_EQ(knob(), outside);
     pointer(kKnobX, kKnobY);  // released: moving back changes nothing
-    EXPECT_EQ(effect->getParameter(effect, 1), outside);
+    settle(200);
+    EXPECT_EQ(knob(), outside);
 
     EXPECT_EQ(effect->getParameter(effect, 0), 1.0f);
     pointer(kButtonX, kButtonY);
     button(true);
     button(false);
-    EXPECT_EQ(effect->getParameter(effect, 0), 0.0f);
+    EXPECT_TRUE(eventually([&] { return effect->getParameter(effect, 0) == 0.0f; }));
     dispatch(effEditClose);
 
     std::lock_guard<std::mutex> hold(editsLock);
@@ -223,9 +236,7 @@ TEST_F(X11Editor, FollowsTheHostsParameterChangesWithoutIdleCalls)
     };
     const std::vector<uint32_t> before = knob();
     effect->setParameter(effect, 1, 1.0f);
-    bool moved = false;
-    for (int i = 0; i < 50 && !moved; ++i, settle(20)) moved = knob() != before;
-    EXPECT_TRUE(moved) << "the knob still shows the old value";
+    EXPECT_TRUE(eventually([&] { return knob() != before; })) << "the knob still shows the old value";
     dispatch(effEditClose);
 }
 

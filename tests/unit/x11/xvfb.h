@@ -3,6 +3,7 @@
 // reports through -displayfd, so that programs running in parallel never share one.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,12 +18,16 @@ public:
     {
         int report[2];
         if (pipe(report) != 0) return;
+        const pid_t parent = getpid();
         server = fork();
         if (server == 0) {
             setsid();
+            // Gone with the test program however that ends.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent) _exit(1);
             const std::string fd = std::to_string(report[1]);
             close(report[0]);
-            // The server outlives a crashed test program: it must not hold its output open.
+            // Nor may it hold the test program's output open.
             const int quiet = open("/dev/null", O_RDWR);
             dup2(quiet, 1);
             dup2(quiet, 2);
