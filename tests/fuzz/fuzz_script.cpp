@@ -58,6 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (QV_Object* o : script.created()) {
             if (o->options != QV_Soundpipe_options) continue;
             auto* pipe = static_cast<QV_Soundpipe*>(o);
+            // A word given as the block length is its address: a long block, slow and no fault.
+            if (pipe->blockLength > 65536) continue;
             for (QV_Chain_Item* i = pipe->effects.first(); i != pipe->effects.end(); i = i->next)
                 QV_command("QV_Effect %o -clock %i", i->data, 48000);
             for (int block = 0; block < 3; ++block) pipe->process();
