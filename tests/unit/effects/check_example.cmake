@@ -2,11 +2,12 @@
 # at index AT of every buffer in CHECKS ("name=expected", Q30), dumped by qvrun as text,
 # within TOLERANCE parts per million of the expected value (libm may round the tone's last
 # bit differently) plus a few units.
-#   cmake -DQVRUN=... -DSCRIPT=... -DARGS=a;b -DOUT=dir -DAT=n -DCHECKS=x=1;y=2 -P check_example.cmake
+#   cmake -DQVRUN=... -DSCRIPT=... -DEXAMPLE=name -DARGS=a;b -DOUT=dir -DAT=n -DTOLERANCE=ppm
+#         -DCHECKS=x=1;y=2 -P check_example.cmake
 set(dumps)
 foreach(check IN LISTS CHECKS)
   string(REGEX REPLACE "=.*" "" name "${check}")
-  list(APPEND dumps --dump "${name}:${OUT}/${name}.txt")
+  list(APPEND dumps --dump "${name}:${OUT}/${EXAMPLE}_${name}.txt")
 endforeach()
 execute_process(COMMAND "${QVRUN}" "${SCRIPT}" ${ARGS} ${dumps} RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -15,7 +16,7 @@ endif()
 foreach(check IN LISTS CHECKS)
   string(REGEX REPLACE "=.*" "" name "${check}")
   string(REGEX REPLACE ".*=" "" expected "${check}")
-  file(STRINGS "${OUT}/${name}.txt" lines)
+  file(STRINGS "${OUT}/${EXAMPLE}_${name}.txt" lines)
   list(GET lines ${AT} value)
   math(EXPR difference "${value} - (${expected})")
   if(difference LESS 0)
