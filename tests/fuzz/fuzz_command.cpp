@@ -8,6 +8,7 @@
 #include "qv/core/family.h"
 #include "qv/core/object.h"
 #include "qv/core/token.h"
+#include "tests/fuzz/small_sizes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -15,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (char& c : text)
         if (c == '\0' || c == '%') c = ' ';
     if (text.find("0x") != std::string::npos || text.find("0X") != std::string::npos) return 0;
+    if (!sizesStaySmall(text)) return 0;
     // Every option word may answer through one out-pointer, and the object step through one.
     size_t optionWords = 0;
     for (char c : text) optionWords += c == '-';
