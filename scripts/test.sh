@@ -8,14 +8,17 @@
 #   3b. $TSAN_BUILD_DIR (default build-tsan): the host-abuse tests (label abuse) with
 #      ThreadSanitizer; only their program and the plug-in are built
 #   4. $FUZZ_BUILD_DIR (default build-fuzz): every libFuzzer program fuzz_* of
-#      tests/fuzz, run for QV_FUZZ_SECONDS (default 60) in all
+#      tests/fuzz, from its committed seeds (tests/fuzz/corpus/<fuzzer>/) with its
+#      dictionary (tests/fuzz/<fuzzer>.dict), run for QV_FUZZ_SECONDS (default 80) in all
 # Exits non-zero when anything fails. Settings (environment):
 #   BUILD_DIR ASAN_BUILD_DIR TSAN_BUILD_DIR FUZZ_BUILD_DIR  build trees
 #   JOBS                parallel jobs (default: nproc)
 #   QV_TEST_ASAN=0      skip the sanitizer pass
 #   QV_TEST_TSAN=0      skip the ThreadSanitizer pass
+#   QV_TEST_MAIN=0      skip the main tree (scripts/fuzz.sh fuzzes alone with it)
 #   QV_TEST_FUZZ=0      skip fuzzing
 #   QV_FUZZ_SECONDS=N   fuzzing time in all
+#   QV_FUZZ_EACH=N      seconds for each fuzzer instead (longer local runs)
 #   QV_WERROR=ON        warnings are errors
 #   QV_GENERATOR=Ninja  CMake generator of new trees (default Unix Makefiles)
 set -uo pipefail
@@ -30,7 +33,9 @@ JOBS=${JOBS:-$(nproc)}
 QV_TEST_ASAN=${QV_TEST_ASAN:-1}
 QV_TEST_TSAN=${QV_TEST_TSAN:-1}
 QV_TEST_FUZZ=${QV_TEST_FUZZ:-1}
-QV_FUZZ_SECONDS=${QV_FUZZ_SECONDS:-60}
+QV_TEST_MAIN=${QV_TEST_MAIN:-1}
+QV_FUZZ_SECONDS=${QV_FUZZ_SECONDS:-80}
+QV_FUZZ_EACH=${QV_FUZZ_EACH:-0}
 QV_WERROR=${QV_WERROR:-OFF}
 
 T_START=$SECONDS
@@ -97,13 +102,15 @@ fi
 phase_end
 
 # ---- 2. native + Windows under Wine -----------------------------------------
-phase_begin "build $BUILD_DIR (+windows)"
-if build_tree "$BUILD_DIR" -DQV_WITH_WINDOWS=ON -DQV_WINDOWS_KEEP_GOING=ON; then
+if [ "$QV_TEST_MAIN" != 0 ]; then
+  phase_begin "build $BUILD_DIR (+windows)"
+  if build_tree "$BUILD_DIR" -DQV_WITH_WINDOWS=ON -DQV_WINDOWS_KEEP_GOING=ON; then
+    phase_end
+    phase_begin "ctest $BUILD_DIR"
+    run_ctest "$BUILD_DIR"
+  fi
   phase_end
-  phase_begin "ctest $BUILD_DIR"
-  run_ctest "$BUILD_DIR"
 fi
-phase_end
 
 # ---- 3. sanitizers -----------------------------------------------------------
 if [ "$QV_TEST_ASAN" != 0 ]; then
@@ -143,6 +150,7 @@ if [ "$QV_TEST_FUZZ" != 0 ] && [ -f "$ROOT/tests/fuzz/CMakeLists.txt" ]; then
       rounds=$(((n + par - 1) / par))
       each=$((QV_FUZZ_SECONDS / rounds))
       [ "$each" -lt 5 ] && each=5
+      [ "$QV_FUZZ_EACH" -gt 0 ] && each=$QV_FUZZ_EACH
       echo "test.sh: $n fuzzer(s), $each s each, $par at a time"
       mkdir -p "$FUZZ_BUILD_DIR/corpus" "$FUZZ_BUILD_DIR/artifacts" "$FUZZ_BUILD_DIR/logs"
       pids=()

@@ -30,6 +30,11 @@ void* QV_foreign_argument(const QV_value& arg, void* current)
     return arg.kind == QV_KIND_OBJECT && !ours ? p : current;
 }
 
+QV_widget_callback QV_callback_argument(const QV_value& arg, QV_widget_callback current)
+{
+    return reinterpret_cast<QV_widget_callback>(QV_foreign_argument(arg, reinterpret_cast<void*>(current)));
+}
+
 void QV_Wid_Butt::draw(QV_Pic<QV_Pix_A32>* destination, int32_t dx, int32_t dy, const QV_rect& rect)
 {
     picture.drawFrame(shownFrame, *destination, dx, dy, rect);
@@ -78,7 +83,7 @@ QV_value QV_Wid_Butt::m_res(QV_Wid_Butt* self, QV_value arg)
 
 QV_value QV_Wid_Butt::m_com(QV_Wid_Butt* self, QV_value arg)
 {
-    if (arg.given()) self->callback = reinterpret_cast<QV_widget_callback>(QV_foreign_argument(arg, reinterpret_cast<void*>(self->callback)));
+    if (arg.given()) self->callback = QV_callback_argument(arg, self->callback);
     return QV_value::ofObject(reinterpret_cast<void*>(self->callback));
 }
 

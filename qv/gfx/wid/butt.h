@@ -50,3 +50,4 @@ void* QV_object_argument(const QV_value& arg);
 // (objects, windows, meter lines: never a function or a value), or 0 for none. Anything
 // else is refused: the result is current.
 void* QV_foreign_argument(const QV_value& arg, void* current);
+QV_widget_callback QV_callback_argument(const QV_value& arg, QV_widget_callback current);
