@@ -8,13 +8,13 @@
 #include "platform/headless/window.h"
 #include "platform/headless/window_record.h"
 #include "platform/surface.h"
-#include "platform/thread.h"
 
 namespace {
 
 // As under Windows, the mouse capture belongs to a thread: editors of several instances
-// may be dragged on their own threads at once.
-QV_Thread_Pointer<HWND__> capturedWindow;
+// may be dragged on their own threads at once. (Only native programs have headless
+// windows, so static thread-local storage is safe here.)
+thread_local HWND__* capturedWindow = nullptr;
 
 // Children come and go on the threads of the instances that share a host window.
 std::mutex childrenLock;
