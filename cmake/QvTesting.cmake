@@ -5,13 +5,16 @@
 #     linked with GTest::gtest_main, GTest::gmock and qv; every test case becomes
 #     a ctest test "NAME.Suite.Case", label "native".
 #
-#   qv_win_test(NAME SOURCES src... [LIBS lib...] [CONSOLE|GUI] [X11] [LABELS l...] [TIMEOUT s])
+#   qv_win_test(NAME SOURCES src... [LIBS lib...] [CONSOLE|GUI] [X11] [LABELS l...] [TIMEOUT s]
+#               [RESOURCE_LOCK r])
 #     Windows tree only (no-op natively). A GoogleTest program cross-built with
 #     gtest from /usr/src/googletest, linked -static, run under 32-bit Wine in this
 #     tree's private prefix; every test case becomes "win.NAME.Suite.Case", label
 #     "win", requiring the Wine fixture. CONSOLE (default) or GUI subsystem; both
 #     start in main(). X11: run with a real X display (the rig's Xvfb) instead of
-#     Wine's null graphics driver.
+#     Wine's null graphics driver. RESOURCE_LOCK: no two cases holding r run at once
+#     (qv_pointer: the prefix's one cursor, which pointer tests move and Wine's leave
+#     tracking follows).
 #
 #   qv_wine_command(NAME COMMAND cmd args... [X11] [WORKING_DIRECTORY d]
 #                   [LABELS l...] [TIMEOUT s] [ENVIRONMENT VAR=v...])
@@ -44,7 +47,7 @@ endfunction()
 # each link, by running the program). Properties are set by a file that ctest
 # reads after the listing, so list values (labels, environment) stay whole.
 function(_qv_gtest_register NAME PREFIX TIMEOUT)
-  cmake_parse_arguments(PARSE_ARGV 3 P "" "FIXTURE" "LABELS;ENVIRONMENT")
+  cmake_parse_arguments(PARSE_ARGV 3 P "" "FIXTURE;RESOURCE_LOCK" "LABELS;ENVIRONMENT")
   set(list_var "qv_${NAME}_tests")
   gtest_discover_tests(${NAME}
     TEST_PREFIX "${PREFIX}"
@@ -56,6 +59,9 @@ function(_qv_gtest_register NAME PREFIX TIMEOUT)
   endif()
   if(P_ENVIRONMENT)
     string(APPEND props " ENVIRONMENT [==[${P_ENVIRONMENT}]==]")
+  endif()
+  if(P_RESOURCE_LOCK)
+    string(APPEND props " RESOURCE_LOCK ${P_RESOURCE_LOCK}")
   endif()
   set(file "${CMAKE_CURRENT_BINARY_DIR}/${NAME}_qv_properties.cmake")
   file(WRITE "${file}"
@@ -130,7 +136,7 @@ function(qv_win_test NAME)
   if(NOT QV_WINDOWS)
     return()
   endif()
-  cmake_parse_arguments(PARSE_ARGV 1 T "CONSOLE;GUI;X11" "TIMEOUT" "SOURCES;LIBS;LABELS")
+  cmake_parse_arguments(PARSE_ARGV 1 T "CONSOLE;GUI;X11" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;LABELS")
   if(NOT T_SOURCES)
     message(FATAL_ERROR "qv_win_test(${NAME}): no SOURCES")
   endif()
@@ -152,7 +158,7 @@ function(qv_win_test NAME)
   _qv_wine_options(${T_TIMEOUT} "${T_X11}" opts fixture)
   list(JOIN opts " " opts)
   _qv_gtest_register(${NAME} "win.${NAME}." ${T_TIMEOUT} LABELS win ${T_LABELS}
-    FIXTURE ${fixture} ENVIRONMENT "QV_WINE_OPTS=${opts}")
+    FIXTURE ${fixture} ENVIRONMENT "QV_WINE_OPTS=${opts}" RESOURCE_LOCK "${T_RESOURCE_LOCK}")
 endfunction()
 
 function(qv_wine_command NAME)

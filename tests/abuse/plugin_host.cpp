@@ -153,7 +153,16 @@ void EditorWindow::send(Message message, int x, int y)
     if (!editor) return;
     static const UINT messages[] = {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_MOUSELEAVE};
     const WPARAM keys = message == Press ? MK_LBUTTON : 0;
-    PostMessageA(editor, messages[message], keys, MAKELPARAM(x, y));
+    // A move puts the cursor really there: Wine tells the window of a leave wherever the
+    // cursor is not, and sends a move of its own where the cursor is when the capture changes.
+    if (message == Move) {
+        POINT at{x, y};
+        ClientToScreen(editor, &at);
+        SetCursorPos(at.x, at.y);
+        pump();
+    }
+    PostMessageA(editor, messages[message], keys,
+                 MAKELPARAM(static_cast<WORD>(static_cast<int16_t>(x)), static_cast<WORD>(static_cast<int16_t>(y))));
     pump();
 }
 

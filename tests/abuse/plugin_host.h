@@ -63,7 +63,8 @@ public:
     void* handle() const { return window_; }
     // Whether an editor's window is in it.
     bool holdsEditor() const;
-    // Delivers a message to the editor's window at (x, y) of it, and whatever it caused.
+    // Delivers a message to the editor's window at (x, y) of it, and whatever it caused. A
+    // move also takes the cursor there (under Wine); press and release where it is.
     void send(Message message, int x = 0, int y = 0);
     // Handles what the window system queued for the editor's thread.
     void pump();

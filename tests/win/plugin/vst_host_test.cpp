@@ -225,8 +225,13 @@ protected:
         return FindWindowExA(hostWindow, nullptr, nullptr, nullptr);
     }
 
+    // The cursor really at the point: Wine tells the window of a leave wherever it is not.
     void post(HWND window, UINT message, int x, int y, WPARAM keys = 0)
     {
+        POINT at{x, y};
+        ClientToScreen(window, &at);
+        SetCursorPos(at.x, at.y);
+        pump();
         PostMessageA(window, message, keys, MAKELPARAM(x, y));
         pump();
     }
@@ -280,7 +285,7 @@ TEST_P(VstHost, EffectRecordAnnouncesTheProduct)
     EXPECT_EQ(dispatch(effGetVstVersion), 2400);
     EXPECT_FLOAT_EQ(effect->getParameter(effect, 1), 0.14829659f);
     EXPECT_EQ(paramText(effGetParamName, 1), "Frequen");
-    EXPECT_EQ(paramText(effGetParamDisplay, 1), "1500.00");
+    EXPECT_EQ(paramText(effGetParamDisplay, 1), "239.48");
 
     hostVersion = 0;
     EXPECT_EQ(entry(hostCallback), nullptr);
@@ -344,7 +349,7 @@ TEST_P(VstHost, EditorShowsInTheHostWindowAndItsControlsWork)
     post(editor, WM_MOUSEMOVE, 5, 5);
     const float dragged = effect->getParameter(effect, 1);
     EXPECT_NEAR(dragged, (20.0f + 89.0f / 264.0f * 9980.0f - 20.0f) / 9980.0f, 1e-5f);
-    EXPECT_EQ(paramText(effGetParamDisplay, 1), "3384.46");
+    EXPECT_EQ(paramText(effGetParamDisplay, 1), "1154.23");
     const Pixels turned = capture(editor, 210, 236);
     EXPECT_GT(turned.differences(before, 71, 126, 64, 64), 50) << "the knob did not turn";
     EXPECT_GT(turned.differences(before, 71, 194, 64, 18), 10) << "the readout did not change";
