@@ -6,6 +6,7 @@
 
 #include "host/host.h"
 #include "host/menus.h"
+#include "host/settings.h"
 
 extern "C" AEffect* VSTPluginMain(audioMasterCallback audioMaster);
 
@@ -67,8 +68,9 @@ QV_status menu_driver(int i)
             host.curModeIndex = -1;
         }
         setItemChecked(host.audioMenu, kCommandDriver + host.curDriver, false);
-        // The items this host put in, whatever the driver lists now.
-        removeTopItems(host.modeMenu, host.numModes);
+        // The items this host put in (the modes, or the note that there are none), whatever
+        // the driver lists now.
+        removeTopItems(host.modeMenu, GetMenuItemCount(host.modeMenu));
         removeTopItems(host.inputMenu, host.numInputs);
         host.numModes = 0;
         host.numInputs = 0;
@@ -88,6 +90,9 @@ QV_status menu_driver(int i)
         insertRadioItem(host.modeMenu, -1, mode->text, kCommandMode + host.numModes, mode, false);
         ++host.numModes;
     }
+    // A driver that finds no sound device offers no mode: the menu says so rather than
+    // stay empty.
+    if (host.numModes == 0) appendGreyedItem(host.modeMenu, kNoSoundDeviceText);
 
     const Instance* shown = host.curChannel >= 0 ? host.channelTable[host.curChannel] : nullptr;
     for (QV_Chain_Item* c = driver->inputs.first();

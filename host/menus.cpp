@@ -107,6 +107,14 @@ void setItemTextAndId(HMENU menu, int position, const char* text, UINT id)
     SetMenuItemInfoA(menu, position, TRUE, &item);
 }
 
+void appendGreyedItem(HMENU menu, const char* text)
+{
+    MENUITEMINFOA& item = clearedItem(MIIM_STRING | MIIM_STATE);
+    item.dwTypeData = const_cast<char*>(text);
+    item.fState = MFS_GRAYED;
+    InsertMenuItemA(menu, GetMenuItemCount(menu), TRUE, &item);
+}
+
 void removeItemAt(HMENU menu, int position)
 {
     RemoveMenu(menu, position, MF_BYPOSITION);

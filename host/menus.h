@@ -16,5 +16,7 @@ void setItemEnabled(HMENU menu, UINT id, bool enabled);
 void setItemText(HMENU menu, UINT id, const char* text);
 // Gives the item at position a new text and id; it stays a radio-check item.
 void setItemTextAndId(HMENU menu, int position, const char* text, UINT id);
+// A greyed item that only informs (id 0), appended.
+void appendGreyedItem(HMENU menu, const char* text);
 void removeItemAt(HMENU menu, int position);
 void removeTopItems(HMENU menu, int count);

@@ -4,3 +4,6 @@
 
 // The online documentation that Help opens.
 constexpr char kDocumentationAddress[] = "https://" VORN_MAKER_ADDRESS "/vorn/help/";
+
+// The Mode menu's only item when the driver finds no sound device.
+constexpr char kNoSoundDeviceText[] = "No sound device";

@@ -27,10 +27,18 @@ protected:
     ~QV_Window_Events() = default;
 };
 
+// Whether windows report on a thread of their own rather than on the thread that made
+// them (X11 windows have their own event thread); a plug-in's idle call then has nothing
+// to do for the editor.
+bool QV_platform_window_own_thread();
+
 // Registers the window class once per process ("QVFRAMEx" and the module handle in hex).
 void QV_platform_window_class();
 // A visible child of parent at (0, 0) of the given size whose messages go to events.
 HWND__* QV_platform_window_create(HWND__* parent, int32_t width, int32_t height, QV_Window_Events* events);
+// Ends the window's reports: when it returns none is being delivered and none will be.
+// Call it before taking a lock that a report may be waiting for.
+void QV_platform_window_quiet(HWND__* window);
 // No message reaches the window's events once this has begun.
 void QV_platform_window_destroy(HWND__* window);
 // Asks for tickMessage every period (at least 1 ms) until the window is destroyed.

@@ -1,5 +1,7 @@
 #include "plugin/application.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "plugin/identity.h"
@@ -215,6 +217,17 @@ float QV_Application::cutoffOf(float v) const
     const float t = span != 0.0 ? static_cast<float>((static_cast<double>(v) - mn) / span) : 0.0f;
     const float t2 = static_cast<float>(static_cast<double>(t) * t);
     return static_cast<float>(mn + span * t2);
+}
+
+float QV_Application::knobOf(double hertz) const
+{
+    float mn, mx;
+    realRange(frequency, &mn, &mx);
+    const double span = static_cast<double>(mx) - mn;
+    if (span == 0.0 || hertz != hertz) return mn;
+    const double low = std::min<double>(mn, mx), high = std::max<double>(mn, mx);
+    const double h = std::min(std::max(hertz, low), high);
+    return static_cast<float>(mn + span * std::sqrt((h - mn) / span));
 }
 
 int32_t QV_Application::hostIndex(const Param& param)

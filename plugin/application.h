@@ -169,6 +169,8 @@ public:
     // The cutoff in hertz the filters run at for a knob value: it grows with the square of
     // the knob's travel through its range.
     float cutoffOf(float knobValue) const;
+    // Its inverse: the knob value whose cutoff is hertz, clamped to the knob's range.
+    float knobOf(double hertz) const;
 
     // Any thread, real-time safe: the parameter takes the value's bits; the graph follows at
     // the start of the next block, the editor at its next tick.

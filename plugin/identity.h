@@ -3,6 +3,8 @@
 // vendor string, the product string and so the preset file header follow from it.
 #include <cstdint>
 
+#include "vorn_version.h"
+
 #define VORN_MAKER_ADDRESS "www.vornaudio.net"
 #define VORN_EFFECT_NAME "3-rd order Butterworth high-pass"
 
@@ -14,7 +16,8 @@ constexpr char QV_program_name[] = "Default program";
 
 // Bytes 'd' 'b' '2' '4' in memory order.
 constexpr int32_t QV_unique_id = 0x34326264;
-constexpr int32_t QV_vendor_version = 1000;
+// 1000 for 1.0.0, as hosts show it.
+constexpr int32_t QV_vendor_version = VORN_VERSION_MAJOR * 1000 + VORN_VERSION_MINOR * 100 + VORN_VERSION_PATCH;
 
 // Hosts hold the product string in 64 bytes.
 static_assert(sizeof QV_product_string < 64, "the product string must stay below 64 characters");

@@ -9,43 +9,10 @@
 
 #include "plugin/identity.h"
 #include "plugin/main_vst_editor.h"
-#include "qv/core/command.h"
-#include "qv/dsp/buffer.h"
-#include "qv/dsp/effect.h"
+#include "plugin/process.h"
 #include "qv/dsp/soundpipe.h"
 
 namespace {
-
-// Host floats to Q30: NaN taken as 0, clamped to ±1.0, truncated toward zero. Both are
-// done on the bits (the sign kept, the magnitude at most that of 1.0) so that the loop
-// has no branch.
-void floatToQ30(const float* in, int32_t* out, int32_t n)
-{
-    constexpr uint32_t kOne = 0x3F800000u;
-    constexpr uint32_t kInfinity = 0x7F800000u;
-    for (int32_t i = 0; i < n; ++i) {
-        uint32_t bits;
-        std::memcpy(&bits, &in[i], sizeof bits);
-        const uint32_t sign = bits & 0x80000000u;
-        uint32_t magnitude = bits & 0x7FFFFFFFu;
-        magnitude &= static_cast<uint32_t>(magnitude > kInfinity) - 1u;
-        magnitude = std::min(magnitude, kOne);
-        bits = sign | magnitude;
-        float x;
-        std::memcpy(&x, &bits, sizeof x);
-        out[i] = static_cast<int32_t>(x * 1073741824.0f);
-    }
-}
-
-// Q30 to host floats, the same samples on both outputs.
-void q30ToFloatPair(const int32_t* in, float* left, float* right, int32_t n)
-{
-    for (int32_t i = 0; i < n; ++i) {
-        const float y = static_cast<float>(in[i]) * 9.313225746154785e-10f;
-        left[i] = y;
-        right[i] = y;
-    }
-}
 
 // Host texts: the buffer is cleared, then at most size − 1 characters and a zero follow.
 void putText(char* text, size_t size, const char* source)
@@ -81,9 +48,6 @@ bool isWord(const char* text, const char* word)
     return *text == 0;
 }
 
-// Sample rates a clock can hold; anything else is not a rate.
-constexpr float kHighestRate = 10000000.0f;
-
 }  // namespace
 
 QV_Main_Vst::QV_Main_Vst(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, 1, 2)
@@ -115,39 +79,13 @@ void QV_Main_Vst::open()
 
 void QV_Main_Vst::setSampleRate(float rate)
 {
-    if (!(rate >= 1.0f && rate <= kHighestRate)) return;
-    AudioEffectX::setSampleRate(rate);
-    application.sampleRate = static_cast<int32_t>(rate);
-    QV_Soundpipe* pipe = application.pipe();
-    if (!pipe) return;
-    for (QV_Chain_Item* i = pipe->effects.first(); i != pipe->effects.end(); i = i->next)
-        QV_command("QV_Effect %o -clock %i", i->data, application.sampleRate);
+    if (QV_set_sample_rate(application, rate)) AudioEffectX::setSampleRate(rate);
 }
 
 void QV_Main_Vst::processReplacing(float** inputs, float** outputs, VstInt32 frames)
 {
     if (frames <= 0 || !inputs || !outputs || !inputs[0] || !outputs[0] || !outputs[1]) return;
-    const float* in = inputs[0];
-    float* left = outputs[0];
-    float* right = outputs[1];
-    QV_Soundpipe* pipe = application.pipe();
-    QV_Buffer* bufI = application.buffer(QV_Application::BUF_I);
-    QV_Buffer* bufO = application.buffer(QV_Application::BUF_O);
-    if (!pipe || !bufI || !bufO || !bufI->main || application.blockLength <= 0) {
-        std::memset(left, 0, sizeof(float) * frames);
-        std::memset(right, 0, sizeof(float) * frames);
-        return;
-    }
-    application.takeSettings();
-    for (VstInt32 p = 0; p < frames;) {
-        const int32_t remaining = frames - p;
-        const int32_t n = remaining < application.blockLength ? remaining : application.blockLength;
-        floatToQ30(in + p, bufI->main, n);
-        pipe->setBlockLength(n);
-        pipe->process();
-        q30ToFloatPair(QV_Buffer::access(nullptr, bufO), left + p, right + p, n);
-        p += n;
-    }
+    QV_process_block(application, inputs[0], outputs[0], outputs[1], frames);
 }
 
 void QV_Main_Vst::setParameter(VstInt32 index, float x)
@@ -332,14 +270,7 @@ bool QV_Main_Vst::string2parameter(VstInt32 index, char* text)
     }
     case QV_KIND_REAL: {
         if (!isNumber) return false;
-        // The knob value whose cutoff is the one typed: the cutoff grows with the square of
-        // the knob's travel.
-        float mn, mx;
-        application.realRange(*param, &mn, &mx);
-        const double span = static_cast<double>(mx) - mn;
-        const double low = std::min<double>(mn, mx), high = std::max<double>(mn, mx);
-        const double hertz = std::min(std::max(number, low), high);
-        const float v = span != 0.0 ? static_cast<float>(mn + span * std::sqrt((hertz - mn) / span)) : mn;
+        const float v = application.knobOf(number);
         int32_t bits;
         std::memcpy(&bits, &v, sizeof bits);
         application.publish(*param, bits);

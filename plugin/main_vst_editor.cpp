@@ -1,6 +1,7 @@
 #include "plugin/main_vst_editor.h"
 
 #include "plugin/main_vst.h"
+#include "platform/window.h"
 #include "qv/gfx/wid/base.h"
 #include "qv/gfx/win/win32.h"
 
@@ -82,6 +83,12 @@ bool QV_Main_Vst_Editor::open(void* parent)
     app.follow();
     QV_fit_editor_parent(parent, app.width, app.height);
     window->hwnd(static_cast<HWND__*>(parent));
+    // A window system that cannot show the editor there (no display, a window it does not
+    // know) leaves it closed.
+    if (!window->child) {
+        window->hwnd(nullptr);
+        return false;
+    }
     app.attach(window);
     window->redraw(QV_rect{0, 0, window->width, window->height});
     if (window->child) QV_platform_window_tick(window->child, kFollowPeriod);
@@ -92,13 +99,16 @@ bool QV_Main_Vst_Editor::open(void* parent)
 void QV_Main_Vst_Editor::close()
 {
     if (!isOpen()) return;
+    // The child window goes first: where its events come on a thread of their own, none
+    // may arrive while the drag ends and the widgets are detached.
+    window->hwnd(nullptr);
     window->buttonUpMessage();  // a drag in progress ends for the host too
     vst->application.detach();
-    window->hwnd(nullptr);
     AEffEditor::close();
 }
 
 void QV_Main_Vst_Editor::idle()
 {
-    if (isOpen()) vst->application.follow();
+    // A window with its own event thread follows on its ticks there, and only there.
+    if (isOpen() && !QV_platform_window_own_thread()) vst->application.follow();
 }

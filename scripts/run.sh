@@ -10,9 +10,11 @@
 #     sound system of your session (PulseAudio or ALSA), until you close its window;
 #   - without one (a server, a container, CI): a demonstration. A virtual display and a
 #     virtual sound device come up, the host runs on them for a few seconds while a sine
-#     sweep (20 Hz to 10 kHz) plays into the device's capture side, and the script writes
-#     a screenshot of the host's window, the sweep it played in and the recording of what
-#     the host played out (with spectrograms up to 2 kHz) into one folder, and names the files.
+#     sweep (20 Hz to 10 kHz, faded in and out over 50 ms) plays into the device's capture
+#     side, and the script writes a screenshot of the host's window, the sweep, recordings of
+#     both sides of the device taken together (what the host got and what it played out)
+#     and their spectrograms (up to 2 kHz, on one time axis and one scale) into one folder,
+#     and names the files.
 # Settings (environment):
 #   BUILD_DIR           the build tree (default build)
 #   JOBS                parallel build jobs (default: nproc)
@@ -77,6 +79,12 @@ wine_env() {
 # ---- with the user's display and sound ---------------------------------------
 run_here() {
   wine_env
+  # Without an ALSA sound card, Wine's ALSA driver only prints alsa-lib's complaints about
+  # the missing card; the host then says itself that it found no sound device.
+  if ! grep -q '^ *[0-9]' /proc/asound/cards 2>/dev/null; then
+    note "no ALSA sound card: Wine's ALSA driver stays off (PulseAudio is still used if it runs)"
+    export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winealsa.drv=d"
+  fi
   note "starting the host on $DISPLAY (close its window to end)"
   wine "$EXE"
 }
@@ -122,7 +130,9 @@ run_demo() {
   DEMO_PULSE=$state/pulse
   bash "$ROOT/scripts/pulse-virtual-device.sh" start "$DEMO_PULSE" || die "no virtual sound device"
   eval "$(bash "$ROOT/scripts/pulse-virtual-device.sh" env "$DEMO_PULSE")"
-  sox -n -r 48000 -b 16 -c 2 "$out/input.wav" synth "$seconds" sine 20/10000 gain -6 ||
+  # Faded in and out: a sweep that starts or stops at a high level is a click, broadband
+  # in both spectrograms.
+  sox -n -r 48000 -b 16 -c 2 "$out/input.wav" synth "$seconds" sine 20/10000 gain -6 fade h 0.05 -0 0.05 ||
     die "sox cannot make the sweep"
 
   note "demonstration: the host on the virtual display $DISPLAY and the virtual sound device"
@@ -130,29 +140,40 @@ run_demo() {
   local desktop=$!
   DEMO_PIDS+=($desktop)
   sleep 4
-  parecord -d outsink.monitor --file-format=wav --rate=48000 --channels=2 --format=s16le \
-    "$out/output.wav" &
-  local recorder=$!
-  DEMO_PIDS+=($recorder)
+  # Both sides of the device are recorded together, so that the two recordings share one
+  # time axis: the host's input (the capture side, insink.monitor) and its output.
+  local recorders=() side
+  for side in insink:captured outsink:output; do
+    parecord -d "${side%%:*}.monitor" --file-format=wav --rate=48000 --channels=2 --format=s16le \
+      "$out/${side#*:}.wav" &
+    recorders+=($!)
+    DEMO_PIDS+=($!)
+  done
   sleep 0.3
   paplay -d insink "$out/input.wav"
   sleep 0.5
   import -display "$DISPLAY" -window root "$out/screenshot.png" || note "no screenshot taken"
-  kill "$recorder" 2>/dev/null
-  wait "$recorder" 2>/dev/null
+  kill "${recorders[@]}" 2>/dev/null
+  wait "${recorders[@]}" 2>/dev/null
   # Closing the host's window ends it as the user would.
   wine taskkill /im vorn.exe >/dev/null 2>&1
   for i in $(seq 50); do kill -0 "$desktop" 2>/dev/null || break; sleep 0.1; done
   # Up to 2 kHz, where the filter acts: the sweep stays dark until it nears the cutoff.
-  sox "$out/input.wav" -n remix 1 rate 4k spectrogram -z 100 -t "into the host: the sweep (0 to 2 kHz)" \
-    -o "$out/input.png" 2>/dev/null
-  sox "$out/output.wav" -n remix 1 rate 4k spectrogram -z 100 \
-    -t "out of the host: the sweep high-passed at 239 Hz (0 to 2 kHz)" -o "$out/output.png" 2>/dev/null
+  # The same length, width and dB range for both, so their times and colours compare.
+  local length
+  length=$(for f in captured output; do soxi -D "$out/$f.wav"; done | sort -g | head -1)
+  spectrogram() { # file title
+    sox "$out/$1.wav" -n remix 1 rate 4k trim 0 "$length" \
+      spectrogram -x 900 -y 300 -z 100 -Z 0 -t "$2 (0 to 2 kHz)" -o "$out/$1.png" 2>/dev/null
+  }
+  spectrogram captured "into the host: the sweep, as its input recorded it"
+  spectrogram output "out of the host: the sweep high-passed at 239 Hz"
 
   echo "The host ran on a virtual display and sound device while a ${seconds} s sweep played through it. Files:"
   echo "  screenshot of the window:        $out/screenshot.png"
-  echo "  the sweep played into its input: $out/input.wav   (spectrogram $out/input.png)"
-  echo "  what it played out, filtered:    $out/output.wav  (spectrogram $out/output.png)"
+  echo "  the sweep played into its input: $out/input.wav"
+  echo "  its input, recorded:             $out/captured.wav (spectrogram $out/captured.png)"
+  echo "  what it played out, filtered:    $out/output.wav   (spectrogram $out/output.png)"
 }
 
 build

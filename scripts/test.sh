@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs every test of the project, installing what it needs first:
 #   1. scripts/deps.sh (Debian packages; nothing to do when all are there)
-#   2. $BUILD_DIR (default build): the native tree with the Windows tree in
-#      $BUILD_DIR/windows; one ctest runs native tests and the tests under Wine
+#   2. $BUILD_DIR (default build): the native tree with the Windows trees in
+#      $BUILD_DIR/windows (i686) and $BUILD_DIR/windows64 (x86-64); one ctest runs
+#      native tests and the tests under 32- and 64-bit Wine
 #   3. $ASAN_BUILD_DIR (default build-asan): native tests with ASan + UBSan
 #   4. $FUZZ_BUILD_DIR (default build-fuzz): every libFuzzer program fuzz_* of
 #      tests/fuzz, run for QV_FUZZ_SECONDS (default 60) in all

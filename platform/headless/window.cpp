@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
-#include <chrono>
-#include <mutex>
-#include <thread>
 
 #include "platform/headless/gdi.h"
 #include "platform/headless/window.h"
+#include "platform/headless/window_record.h"
 #include "platform/surface.h"
 
 namespace {
@@ -17,6 +15,22 @@ namespace {
 std::atomic<HWND__*> capturedWindow{nullptr};
 
 }  // namespace
+
+QV_headless_area QV_platform_window_area(HWND__* window)
+{
+    // A window shows through its top-level window's surface, clipped to the surface.
+    int32_t x = 0, y = 0;
+    HWND__* top = window;
+    for (; top->parent; top = top->parent) {
+        x += top->x;
+        y += top->y;
+    }
+    int32_t w = window->width, h = window->height;
+    if (x + w > top->width) w = top->width - x;
+    if (y + h > top->height) h = top->height - y;
+    if (x < 0 || y < 0 || w <= 0 || h <= 0) return {nullptr, 0, 0, 0};
+    return {top->surface.data() + static_cast<size_t>(y) * top->width + x, top->width, w, h};
+}
 
 HWND__* QV_headless_window_create(int32_t width, int32_t height, uint32_t fill)
 {
@@ -87,6 +101,12 @@ uint32_t QV_headless_tick_period(HWND__* window)
     return window->tickPeriod;
 }
 
+// Tests send the messages on the thread of their choice: the one that made the window.
+bool QV_platform_window_own_thread()
+{
+    return false;
+}
+
 void QV_platform_window_class() {}
 
 HWND__* QV_platform_window_create(HWND__* parent, int32_t width, int32_t height, QV_Window_Events* events)
@@ -99,6 +119,9 @@ HWND__* QV_platform_window_create(HWND__* parent, int32_t width, int32_t height,
     parent->children.push_back(window);
     return window;
 }
+
+// Tests deliver the messages themselves, on their own thread.
+void QV_platform_window_quiet(HWND__*) {}
 
 void QV_platform_window_destroy(HWND__* window)
 {
@@ -139,33 +162,4 @@ void QV_platform_release_mouse()
 void QV_platform_track_leave(HWND__* window)
 {
     if (window) ++window->leaveRequests;
-}
-
-void* QV_platform_lock_create()
-{
-    return new std::recursive_mutex;
-}
-
-void QV_platform_lock_delete(void* lock)
-{
-    delete static_cast<std::recursive_mutex*>(lock);
-}
-
-// A bounded wait by trying every millisecond: the timed waits of the C library
-// (pthread_mutex_clocklock) are not seen by ThreadSanitizer, which then takes every
-// release for one of a lock never held.
-bool QV_platform_lock_wait(void* lock, uint32_t milliseconds)
-{
-    auto* mutex = static_cast<std::recursive_mutex*>(lock);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!mutex->try_lock()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
-void QV_platform_lock_release(void* lock)
-{
-    static_cast<std::recursive_mutex*>(lock)->unlock();
 }

@@ -55,6 +55,12 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
 
 }  // namespace
 
+// Messages come through the message loop of the thread that made the window.
+bool QV_platform_window_own_thread()
+{
+    return false;
+}
+
 void QV_platform_window_class()
 {
     static const bool registered = [] {
@@ -87,6 +93,9 @@ void QV_platform_window_tick(HWND__* window, uint32_t milliseconds)
 {
     SetTimer(window, kTickTimer, milliseconds > 0 ? milliseconds : 1, nullptr);
 }
+
+// Messages come on the thread that takes the window down, so none is in progress.
+void QV_platform_window_quiet(HWND__*) {}
 
 void QV_platform_window_destroy(HWND__* window)
 {

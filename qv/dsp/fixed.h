@@ -27,7 +27,37 @@ inline int32_t QV_mul_q31(int32_t a, int32_t c) { return QV_mul_q(a, c, 31); }
 // A 64-bit intermediate clamped to the signed 32-bit range.
 inline int32_t QV_saturate(int64_t x)
 {
-    return static_cast<int32_t>(x < INT32_MIN ? INT32_MIN : x > INT32_MAX ? INT32_MAX : x);
+    // One comparison on the chain: whether x survives the trip through 32 bits.
+    const int32_t low = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(x)));
+    const int32_t bound = static_cast<int32_t>(x >> 63) ^ INT32_MAX;
+    return low == x ? low : bound;
+}
+
+// a - b saturated to 32 bits: the subtraction and one select on its overflow, the value
+// for an overflow taken from a alone, so that only one step follows b in a recursion.
+inline int32_t QV_sub_sat32(int32_t a, int32_t b)
+{
+    int32_t d;
+    const int32_t bound = (a >> 31) ^ INT32_MAX;  // a >= 0: INT32_MAX, else INT32_MIN
+    return __builtin_sub_overflow(a, b, &d) ? bound : d;
+}
+
+// a + b saturated to 32 bits, the same way.
+inline int32_t QV_add_sat32(int32_t a, int32_t b)
+{
+    int32_t sum;
+    const int32_t bound = (a >> 31) ^ INT32_MAX;
+    return __builtin_add_overflow(a, b, &sum) ? bound : sum;
+}
+
+// d * k / 2^32 for an unsigned Q32 factor k, rounded away from zero: any d other than 0
+// moves by at least one, so a recursion built on it reaches its target exactly instead
+// of stopping within 2^32 / k of it. Never more than |d| in size.
+inline int32_t QV_mul_q32_away(int32_t d, uint32_t k)
+{
+    const int64_t product = static_cast<int64_t>(d) * k;  // |product| < 2^63
+    const int64_t up = d > 0 ? int64_t{0xFFFFFFFF} : 0;
+    return static_cast<int32_t>((product + up) >> 32);
 }
 
 // A coefficient computed in floating point, truncated toward zero and kept as its low

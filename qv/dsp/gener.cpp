@@ -46,7 +46,7 @@ void QV_Gener_White::process()
     whiteKernel(out, runLength({output}), randomState);
 }
 
-QV_value QV_Gener_White::m_o(QV_Gener_White* self, QV_value arg) { return bufferOption(self->output, arg); }
+QV_value QV_Gener_White::m_o(QV_Gener_White* self, QV_value arg) { return bufferOption(self, self->output, arg); }
 
 QV_Gener_Exp::QV_Gener_Exp() { reset(); }
 
@@ -61,7 +61,7 @@ void QV_Gener_Exp::process()
 
 void QV_Gener_Exp::reset() { count = 0; }
 
-QV_value QV_Gener_Exp::m_o(QV_Gener_Exp* self, QV_value arg) { return bufferOption(self->output, arg); }
+QV_value QV_Gener_Exp::m_o(QV_Gener_Exp* self, QV_value arg) { return bufferOption(self, self->output, arg); }
 
 QV_value QV_Gener_Exp::m_beg(QV_Gener_Exp* self, QV_value arg)
 {

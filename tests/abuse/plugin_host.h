@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <ostream>
 #include <vector>
 
 #include "vst2/aeffect.h"
@@ -79,5 +80,7 @@ struct PluginFile {
     const char* path;
 };
 std::vector<PluginFile> pluginFiles();
+// Names the file by its label in test names and messages.
+inline void PrintTo(const PluginFile& file, std::ostream* out) { *out << file.label; }
 
 }  // namespace abuse

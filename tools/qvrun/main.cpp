@@ -1,11 +1,9 @@
 // qvrun: runs a command-language script over audio files.
 //
-//   qvrun SCRIPT [--in FILE:NAME]... [--out NAME:FILE]... [--dump NAME:FILE]...
-//                [--rate HZ] [--block N] [--seconds S] [--pipe NAME]
-//
 // The script builds a graph; qvrun then sets every effect's clock, feeds the buffers
 // named by --in, runs the pipe block by block and writes the buffers named by --out
 // (float audio) and --dump (the raw Q30 integers, one per line).
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,12 +20,38 @@
 #include "qv/dsp/effect.h"
 #include "qv/dsp/soundpipe.h"
 #include "script.h"
+#include "vorn_version.h"
 
 namespace {
 
-const char* const USAGE =
-    "usage: qvrun SCRIPT [--in FILE:NAME]... [--out NAME:FILE]... [--dump NAME:FILE]...\n"
-    "             [--rate HZ] [--block N] [--seconds S] [--pipe NAME]\n";
+// Exit statuses, as the help text and the manual page give them.
+constexpr int kRan = 0;
+constexpr int kRunFailed = 1;
+constexpr int kBadCommandLine = 2;
+
+const char* const HELP =
+    "usage: qvrun [OPTION]... SCRIPT\n"
+    "Runs a script of the command language (one command per line, NAME = COMMAND keeps the\n"
+    "object it makes as $NAME) and then its sound pipe block by block over audio files.\n"
+    "\n"
+    "  --in FILE:NAME     feed the script's buffer NAME from FILE's first channel\n"
+    "  --out NAME:FILE    write buffer NAME to FILE (32-bit float; wav, or the type of\n"
+    "                     FILE's extension: aiff, au, caf, w64, rf64)\n"
+    "  --dump NAME:FILE   write buffer NAME's samples to FILE as Q30 integers, one a line\n"
+    "  --rate HZ          the effects' clock (default: the first input's rate)\n"
+    "  --block N          frames per run of the pipe (default: the pipe's block length)\n"
+    "  --seconds S        run for S seconds (default: as long as the longest input)\n"
+    "  --pipe NAME        the pipe to run, when the script makes more than one\n"
+    "  -v, --verbose      print the answers of the script's queries (lines that end in\n"
+    "                     an option without a value) on standard output\n"
+    "  -h, --help         this text\n"
+    "      --version      the version\n"
+    "\n"
+    "Example: the product's graph over a file (the examples name their buffers in and out)\n"
+    "  qvrun tools/qvrun/examples/vorn.qv --in input.wav:in --out out:output.wav\n"
+    "\n"
+    "Exit status: 0 the script ran, 1 the script or a file failed (the message names the\n"
+    "line or the file), 2 the command line is wrong.\n";
 
 struct Options {
     std::string script;
@@ -39,12 +63,13 @@ struct Options {
     int32_t block = 0;
     double seconds = -1;
     std::string pipe;
+    bool verbose = false;
 };
 
 int failWith(const std::string& message)
 {
     std::fprintf(stderr, "qvrun: %s\n", message.c_str());
-    return 1;
+    return kRunFailed;
 }
 
 // "A:B" split at its last colon (file names may hold colons, buffer names do not).
@@ -64,10 +89,21 @@ bool positiveNumber(const std::string& text, double& value)
     return end != text.c_str() && *end == '\0' && value > 0 && std::isfinite(value);
 }
 
+// Reads the command line into o; false with error set when it is wrong, or with error
+// empty when an answer (help, version) was printed.
 bool parse(int argc, char** argv, Options& o, std::string& error)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a == "-h" || a == "--help" || a == "--version") {
+            if (a == "--version") std::printf("qvrun %s\n", VORN_VERSION);
+            else std::fputs(HELP, stdout);
+            return false;
+        }
+        if (a == "-v" || a == "--verbose") {
+            o.verbose = true;
+            continue;
+        }
         const bool hasValue = i + 1 < argc;
         const std::string value = hasValue ? argv[i + 1] : "";
         Options::Link link;
@@ -96,8 +132,11 @@ bool parse(int argc, char** argv, Options& o, std::string& error)
                 return false;
             }
             o.pipe = value;
-        } else if (a[0] == '-' || !o.script.empty()) {
-            error = "unknown argument " + a;
+        } else if (a.size() > 1 && a[0] == '-') {
+            error = "unknown option " + a;
+            return false;
+        } else if (!o.script.empty()) {
+            error = "one script at a time: " + a + " is a second one";
             return false;
         } else {
             o.script = a;
@@ -173,11 +212,33 @@ struct Dump {
     std::string path;
 };
 
+// The interpreter writes its "spcpp:" diagnostics on standard output; the user's standard
+// output holds only the answers asked for with -v, so while the script runs the
+// interpreter's output goes to standard error.
+class Answers {
+public:
+    explicit Answers(bool shown)
+        : file(shown ? fdopen(dup(STDOUT_FILENO), "w") : std::fopen("/dev/null", "w"))
+    {
+        std::fflush(stdout);
+        dup2(STDERR_FILENO, STDOUT_FILENO);
+    }
+    ~Answers()
+    {
+        if (file) std::fclose(file);
+    }
+    Answers(const Answers&) = delete;
+    Answers& operator=(const Answers&) = delete;
+    std::FILE* const file;
+};
+
 int run(const Options& o)
 {
+    Answers answers(o.verbose);
+    if (!answers.file) return failWith("cannot write the answers");
     Script script;
-    if (!script.run(o.script, stdout)) return failWith(script.error());
-    std::fflush(stdout);
+    if (!script.run(o.script, answers.file)) return failWith(script.error());
+    std::fflush(answers.file);
 
     std::string error;
     QV_Soundpipe* pipe = choosePipe(script, o.pipe, error);
@@ -274,7 +335,7 @@ int run(const Options& o)
         d.file = nullptr;
         if (!written || !closed) return failWith(d.path + ": cannot write");
     }
-    return 0;
+    return kRan;
 }
 
 }  // namespace
@@ -283,10 +344,10 @@ int main(int argc, char** argv)
 {
     Options o;
     std::string error;
-    if (argc < 2 || !parse(argc, argv, o, error)) {
-        if (!error.empty()) std::fprintf(stderr, "qvrun: %s\n", error.c_str());
-        std::fputs(USAGE, stderr);
-        return 2;
+    if (!parse(argc, argv, o, error)) {
+        if (error.empty()) return std::fflush(stdout) == 0 ? kRan : kRunFailed;
+        std::fprintf(stderr, "qvrun: %s\nTry 'qvrun --help'.\n", error.c_str());
+        return kBadCommandLine;
     }
     return run(o);
 }

@@ -1,43 +1,72 @@
 // vorn-render: runs an audio file through the product, as a VST 2 host would, through
-// the entry point and the effect record only.
+// the entry point and the effect record only. The product's graph is mono: each channel
+// of the file goes through an instance of its own.
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "output_format.h"
+#include "vorn_version.h"
 #include "vst2/aeffect.h"
 
 extern "C" AEffect* VSTPluginMain(audioMasterCallback audioMaster);
 
 namespace {
 
-constexpr float kKnobMinimum = 20.0f;
-constexpr float kKnobMaximum = 10000.0f;
+// Exit statuses, as the help text and the manual page give them.
+constexpr int kRendered = 0;
+constexpr int kFileFailed = 1;
+constexpr int kBadCommandLine = 2;
+
+constexpr double kKnobMinimum = 20.0;
+constexpr double kKnobMaximum = 10000.0;
 constexpr long kLargestBlock = 1 << 20;
 // Files longer than this show their progress on a terminal.
 constexpr double kProgressSeconds = 10.0;
 
-const char kUsage[] =
-    "usage: vorn-render IN OUT [--off] [--knob V | --param X] [--rate HZ] [--block N]\n"
-    "  IN, OUT    audio files (OUT gets IN's format, two channels)\n"
-    "  --off      switch the filter off\n"
-    "  --knob V   cutoff knob in knob units, 20 to 10000 (default 1500)\n"
-    "  --param X  cutoff as the host's parameter value, 0 to 1\n"
-    "  --rate HZ  sample rate told to the plug-in (default: IN's rate)\n"
-    "  --block N  frames per processing call (default 512)\n";
+const char kHelp[] =
+    "usage: vorn-render [OPTION]... IN OUT\n"
+    "Filters every channel of the audio file IN through Vorn's high-pass filter (each channel\n"
+    "through a plug-in instance of its own) and writes OUT with IN's channels and rate.\n"
+    "\n"
+    "  --cutoff HZ      cutoff frequency, 20 to 10000 Hz (default 239.5: the knob at 1500)\n"
+    "  --knob V         the cutoff knob, 20 to 10000 knob units; the cutoff grows with the\n"
+    "                   square of the knob travel: 20 + 9980 * ((V - 20) / 9980)^2 Hz\n"
+    "  --param X        the cutoff as a host's parameter value, 0 to 1 (the knob's travel)\n"
+    "  --off            switch the filter off: OUT is IN, in OUT's format\n"
+    "  --rate HZ        sample rate told to the plug-in (default: IN's rate)\n"
+    "  --block N        frames per processing call, 1 to 1048576 (default 512)\n"
+    "  -t, --format T   OUT's file type (default: OUT's extension); the sample encoding\n"
+    "                   stays IN's where the type can hold it\n"
+    "  -q, --quiet      no progress\n"
+    "  -v, --verbose    the plug-in's own reports on standard error\n"
+    "  -h, --help       this text\n"
+    "      --version    the version\n"
+    "\n"
+    "Example: filter a stereo FLAC file at 200 Hz into another\n"
+    "  vorn-render --cutoff 200 in.flac out.flac\n"
+    "\n"
+    "OUT is written through a temporary file beside it, renamed when the render is done;\n"
+    "OUT may not be IN. Exit status: 0 written, 1 a file could not be read or written,\n"
+    "2 the command line is wrong (nothing was written).\n";
 
 struct Settings {
-    const char* in = nullptr;
-    const char* out = nullptr;
+    std::string in, out;
+    std::string type;  // "" for OUT's extension
     bool off = false;
-    bool knobGiven = false;
-    bool paramGiven = false;
+    bool quiet = false;
+    bool verbose = false;
     double cutoff = -1;  // host value 0..1, or -1 for the plug-in's own default
     double rate = 0;
     long block = 512;
@@ -51,44 +80,83 @@ bool parseNumber(const char* text, double* value)
     return end != text && *end == 0 && errno == 0 && std::isfinite(*value);
 }
 
-// A message for the first thing wrong with the arguments, or null.
-const char* parse(int argc, char** argv, Settings* s)
+bool isOption(const std::string& a, const char* longName, const char* shortName = nullptr)
 {
-    std::vector<const char*> files;
+    return a == longName || (shortName && a == shortName);
+}
+
+// What the command line asks for. Returns a message for the first thing wrong with it,
+// or "" when it is fine; *exitNow is set when the answer (help, version) is printed.
+std::string parse(int argc, char** argv, Settings* s, bool* exitNow)
+{
+    std::vector<std::string> files;
+    int cutoffsGiven = 0;
+    bool optionsEnd = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        const bool takesValue = a == "--knob" || a == "--param" || a == "--rate" || a == "--block";
-        if (takesValue && i + 1 >= argc) return "an option lacks its value";
-        double v = 0;
-        if (a == "--off") {
+        if (optionsEnd || a.size() < 2 || a[0] != '-') {
+            files.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            optionsEnd = true;
+        } else if (isOption(a, "--help", "-h")) {
+            std::fputs(kHelp, stdout);
+            std::printf("\nFile types: ");
+            for (const std::string& t : writableTypes()) std::printf("%s ", t.c_str());
+            std::printf("\n");
+            *exitNow = true;
+            return "";
+        } else if (a == "--version") {
+            std::printf("vorn-render %s\n", VORN_VERSION);
+            *exitNow = true;
+            return "";
+        } else if (isOption(a, "--off")) {
             s->off = true;
-        } else if (a == "--knob") {
-            if (!parseNumber(argv[++i], &v) || v < kKnobMinimum || v > kKnobMaximum)
-                return "--knob takes a value from 20 to 10000";
-            s->knobGiven = true;
-            s->cutoff = (v - kKnobMinimum) / (kKnobMaximum - kKnobMinimum);
-        } else if (a == "--param") {
-            if (!parseNumber(argv[++i], &v) || v < 0 || v > 1) return "--param takes a value from 0 to 1";
-            s->paramGiven = true;
-            s->cutoff = v;
-        } else if (a == "--rate") {
-            if (!parseNumber(argv[++i], &v) || v < 1 || v > 10000000) return "--rate takes a rate in Hz";
-            s->rate = v;
-        } else if (a == "--block") {
-            if (!parseNumber(argv[++i], &v) || v < 1 || v > kLargestBlock || v != std::floor(v))
-                return "--block takes a whole number of frames from 1 to 1048576";
-            s->block = static_cast<long>(v);
-        } else if (a.size() > 1 && a[0] == '-') {
-            return "unknown option";
+        } else if (isOption(a, "--quiet", "-q")) {
+            s->quiet = true;
+        } else if (isOption(a, "--verbose", "-v")) {
+            s->verbose = true;
+        } else if (isOption(a, "--cutoff") || isOption(a, "--knob") || isOption(a, "--param") ||
+                   isOption(a, "--rate") || isOption(a, "--block") || isOption(a, "--format", "-t")) {
+            if (i + 1 >= argc) return a + " needs a value";
+            const char* value = argv[++i];
+            double v = 0;
+            const bool number = parseNumber(value, &v);
+            if (a == "--cutoff") {
+                if (!number || v < kKnobMinimum || v > kKnobMaximum)
+                    return "--cutoff takes a frequency from 20 to 10000 Hz, not " + std::string(value);
+                // The knob's travel whose square gives this cutoff.
+                s->cutoff = std::sqrt((v - kKnobMinimum) / (kKnobMaximum - kKnobMinimum));
+                ++cutoffsGiven;
+            } else if (a == "--knob") {
+                if (!number || v < kKnobMinimum || v > kKnobMaximum)
+                    return "--knob takes a value from 20 to 10000, not " + std::string(value);
+                s->cutoff = (v - kKnobMinimum) / (kKnobMaximum - kKnobMinimum);
+                ++cutoffsGiven;
+            } else if (a == "--param") {
+                if (!number || v < 0 || v > 1) return "--param takes a value from 0 to 1, not " + std::string(value);
+                s->cutoff = v;
+                ++cutoffsGiven;
+            } else if (a == "--rate") {
+                if (!number || v < 1 || v > 10000000) return "--rate takes a rate in Hz, not " + std::string(value);
+                s->rate = v;
+            } else if (a == "--block") {
+                if (!number || v < 1 || v > kLargestBlock || v != std::floor(v))
+                    return "--block takes a whole number of frames from 1 to 1048576, not " + std::string(value);
+                s->block = static_cast<long>(v);
+            } else {
+                s->type = extensionOf(std::string(".") + value);
+            }
         } else {
-            files.push_back(argv[i]);
+            return "unknown option " + a;
         }
     }
-    if (s->knobGiven && s->paramGiven) return "give --knob or --param, not both";
+    if (cutoffsGiven > 1) return "give one of --cutoff, --knob and --param";
     if (files.size() != 2) return "give one input and one output file";
     s->in = files[0];
     s->out = files[1];
-    return nullptr;
+    return "";
 }
 
 VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
@@ -96,16 +164,104 @@ VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, fl
     return opcode == audioMasterVersion ? kVstVersion : 0;
 }
 
+// The plug-in writes reports of its own on standard output (the interpreter's "spcpp:"
+// lines, "NULL WIDGET" for the editor slots it leaves empty). This program's standard
+// output is the user's: while plug-ins live, their reports go to standard error with -v,
+// else nowhere.
+class PluginReportsAside {
+public:
+    explicit PluginReportsAside(bool shown) : saved(dup(STDOUT_FILENO))
+    {
+        std::fflush(stdout);
+        const int sink = shown ? dup(STDERR_FILENO) : open("/dev/null", O_WRONLY);
+        if (sink >= 0) {
+            dup2(sink, STDOUT_FILENO);
+            close(sink);
+        }
+    }
+    ~PluginReportsAside()
+    {
+        std::fflush(stdout);
+        if (saved >= 0) {
+            dup2(saved, STDOUT_FILENO);
+            close(saved);
+        }
+    }
+    PluginReportsAside(const PluginReportsAside&) = delete;
+    PluginReportsAside& operator=(const PluginReportsAside&) = delete;
+
+private:
+    int saved;
+};
+
+// Every channel's own plug-in instance, opened, told the rate and block and set up.
+class Instances {
+public:
+    explicit Instances(int count) : effects(count, nullptr)
+    {
+        for (AEffect*& e : effects) e = VSTPluginMain(hostCallback);
+    }
+    ~Instances()
+    {
+        for (AEffect* e : effects) {
+            if (!e) continue;
+            dispatch(e, effMainsChanged, 0, 0);
+            dispatch(e, effClose, 0, 0);
+        }
+    }
+    Instances(const Instances&) = delete;
+    Instances& operator=(const Instances&) = delete;
+
+    bool made() const { return std::find(effects.begin(), effects.end(), nullptr) == effects.end(); }
+
+    void start(const Settings& s, float rate)
+    {
+        for (AEffect* e : effects) {
+            dispatch(e, effOpen, 0, 0);
+            dispatch(e, effSetSampleRate, 0, rate);
+            dispatch(e, effSetBlockSize, s.block, 0);
+            dispatch(e, effMainsChanged, 1, 0);
+            e->setParameter(e, 0, s.off ? 0.0f : 1.0f);
+            if (s.cutoff >= 0) e->setParameter(e, 1, static_cast<float>(s.cutoff));
+        }
+    }
+
+    // Filters n interleaved frames in place, channel c through instance c.
+    void process(float* frames, long n)
+    {
+        const size_t channels = effects.size();
+        mono.resize(n);
+        left.resize(n);
+        right.resize(n);
+        for (size_t c = 0; c < channels; ++c) {
+            for (long i = 0; i < n; ++i) mono[i] = frames[i * channels + c];
+            float* inputs[1] = {mono.data()};
+            float* outputs[2] = {left.data(), right.data()};
+            effects[c]->processReplacing(effects[c], inputs, outputs, static_cast<VstInt32>(n));
+            for (long i = 0; i < n; ++i) frames[i * channels + c] = left[i];
+        }
+    }
+
+private:
+    static void dispatch(AEffect* e, VstInt32 opcode, VstIntPtr value, float opt)
+    {
+        e->dispatcher(e, opcode, 0, value, nullptr, opt);
+    }
+
+    std::vector<AEffect*> effects;
+    std::vector<float> mono, left, right;
+};
+
 class Progress {
 public:
-    Progress(sf_count_t total, int rate)
-        : total(total), shown(isatty(STDERR_FILENO) && total > kProgressSeconds * rate)
+    Progress(sf_count_t total, int rate, bool quiet)
+        : total(total), shown(!quiet && isatty(STDERR_FILENO) && total > kProgressSeconds * rate)
     {
     }
     void update(sf_count_t done)
     {
         if (!shown || total <= 0) return;
-        const int percent = static_cast<int>(100 * done / total);
+        const int percent = static_cast<int>(std::min<sf_count_t>(100, 100 * done / total));
         if (percent == last) return;
         last = percent;
         std::fprintf(stderr, "\rvorn-render: %3d%%", percent);
@@ -113,7 +269,7 @@ public:
     }
     void finish()
     {
-        if (shown) std::fprintf(stderr, "\n");
+        if (shown && last >= 0) std::fprintf(stderr, "\n");
     }
 
 private:
@@ -122,78 +278,131 @@ private:
     int last = -1;
 };
 
+// The temporary file a render writes, beside its destination so that the rename at the
+// end stays in one file system. An interrupted render takes it away.
+char temporaryPath[4096];
+
+void dropTemporaryAndExit(int signal)
+{
+    if (temporaryPath[0]) unlink(temporaryPath);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+class TemporaryFile {
+public:
+    // Opens a new file "OUT.XXXXXX" with the permissions a new OUT would get; fd() < 0
+    // and errno set on failure.
+    explicit TemporaryFile(const std::string& destination)
+    {
+        const std::string pattern = destination + ".XXXXXX";
+        if (pattern.size() >= sizeof temporaryPath) {
+            errno = ENAMETOOLONG;
+            return;
+        }
+        std::memcpy(temporaryPath, pattern.c_str(), pattern.size() + 1);
+        for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, dropTemporaryAndExit);
+        descriptor = mkstemp(temporaryPath);
+        if (descriptor < 0) {
+            temporaryPath[0] = 0;
+            return;
+        }
+        const mode_t mask = umask(0);
+        umask(mask);
+        fchmod(descriptor, 0666 & ~mask);
+    }
+    ~TemporaryFile()
+    {
+        if (temporaryPath[0]) unlink(temporaryPath);
+        temporaryPath[0] = 0;
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    int fd() const { return descriptor; }
+    bool moveTo(const std::string& destination)
+    {
+        if (std::rename(temporaryPath, destination.c_str()) != 0) return false;
+        temporaryPath[0] = 0;
+        return true;
+    }
+
+private:
+    int descriptor = -1;
+};
+
+// Whether two paths name one file (by device and inode: links and other spellings too).
+bool sameFile(const std::string& a, const std::string& b)
+{
+    struct stat sa {}, sb {};
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+int fail(int status, const std::string& message)
+{
+    std::fprintf(stderr, "vorn-render: %s\n", message.c_str());
+    return status;
+}
+
 int render(const Settings& s)
 {
+    if (sameFile(s.in, s.out)) return fail(kBadCommandLine, s.out + " is the input file: give another output");
     SF_INFO inInfo{};
-    SNDFILE* in = sf_open(s.in, SFM_READ, &inInfo);
-    if (!in) {
-        std::fprintf(stderr, "vorn-render: cannot read %s: %s\n", s.in, sf_strerror(nullptr));
-        return 1;
-    }
+    SNDFILE* in = sf_open(s.in.c_str(), SFM_READ, &inInfo);
+    if (!in) return fail(kFileFailed, "cannot read " + s.in + ": " + sf_strerror(nullptr));
+    struct InputCloser {
+        SNDFILE* f;
+        ~InputCloser() { sf_close(f); }
+    } inputCloser{in};
+
     SF_INFO outInfo{};
     outInfo.samplerate = inInfo.samplerate;
-    outInfo.channels = 2;
-    outInfo.format = inInfo.format;
-    if (!sf_format_check(&outInfo)) outInfo.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* out = sf_open(s.out, SFM_WRITE, &outInfo);
+    outInfo.channels = inInfo.channels;
+    std::string problem;
+    outInfo.format = chooseOutputFormat(s.type.empty() ? extensionOf(s.out) : s.type, inInfo.format,
+                                        inInfo.channels, inInfo.samplerate, &problem);
+    if (!outInfo.format) return fail(kBadCommandLine, s.out + ": " + problem);
+
+    TemporaryFile temporary(s.out);
+    if (temporary.fd() < 0) return fail(kFileFailed, "cannot write " + s.out + ": " + std::strerror(errno));
+    SNDFILE* out = sf_open_fd(temporary.fd(), SFM_WRITE, &outInfo, SF_TRUE);
     if (!out) {
-        std::fprintf(stderr, "vorn-render: cannot write %s: %s\n", s.out, sf_strerror(nullptr));
-        sf_close(in);
-        return 1;
+        close(temporary.fd());
+        return fail(kFileFailed, "cannot write " + s.out + ": " + sf_strerror(nullptr));
     }
     // An integer output format clips what the filter overshoots instead of wrapping it.
     sf_command(out, SFC_SET_CLIPPING, nullptr, SF_TRUE);
 
-    AEffect* effect = VSTPluginMain(hostCallback);
-    if (!effect) {
-        std::fprintf(stderr, "vorn-render: the plug-in could not be created\n");
-        sf_close(out);
-        sf_close(in);
-        return 1;
-    }
-    auto dispatch = [effect](VstInt32 opcode, VstIntPtr value, float opt) {
-        return effect->dispatcher(effect, opcode, 0, value, nullptr, opt);
-    };
-    dispatch(effOpen, 0, 0);
-    dispatch(effSetSampleRate, 0, static_cast<float>(s.rate > 0 ? s.rate : inInfo.samplerate));
-    dispatch(effSetBlockSize, s.block, 0);
-    dispatch(effMainsChanged, 1, 0);
-    effect->setParameter(effect, 0, s.off ? 0.0f : 1.0f);
-    if (s.cutoff >= 0) effect->setParameter(effect, 1, static_cast<float>(s.cutoff));
-
-    const int channels = inInfo.channels;
-    std::vector<float> frames(static_cast<size_t>(s.block) * channels);
-    std::vector<float> mono(s.block), left(s.block), right(s.block), stereo(2 * s.block);
-    Progress progress(inInfo.frames, inInfo.samplerate);
-    sf_count_t done = 0;
-    int status = 0;
-    for (;;) {
-        const sf_count_t n = sf_readf_float(in, frames.data(), s.block);
-        if (n <= 0) break;
-        for (sf_count_t i = 0; i < n; ++i) mono[i] = frames[i * channels];
-        float* inputs[1] = {mono.data()};
-        float* outputs[2] = {left.data(), right.data()};
-        effect->processReplacing(effect, inputs, outputs, static_cast<VstInt32>(n));
-        for (sf_count_t i = 0; i < n; ++i) {
-            stereo[2 * i] = left[i];
-            stereo[2 * i + 1] = right[i];
+    int status = kRendered;
+    {
+        PluginReportsAside reportsAside(s.verbose);
+        Instances instances(inInfo.channels);
+        if (!instances.made()) {
+            status = fail(kFileFailed, "the plug-in could not be created");
+        } else {
+            instances.start(s, static_cast<float>(s.rate > 0 ? s.rate : inInfo.samplerate));
+            std::vector<float> frames(static_cast<size_t>(s.block) * inInfo.channels);
+            Progress progress(inInfo.frames, inInfo.samplerate, s.quiet);
+            sf_count_t done = 0;
+            for (;;) {
+                const sf_count_t n = sf_readf_float(in, frames.data(), s.block);
+                if (n <= 0) break;
+                instances.process(frames.data(), static_cast<long>(n));
+                if (sf_writef_float(out, frames.data(), n) != n) {
+                    status = fail(kFileFailed, "cannot write " + s.out + ": " + sf_strerror(out));
+                    break;
+                }
+                done += n;
+                progress.update(done);
+            }
+            progress.finish();
+            if (status == kRendered && sf_error(in) != SF_ERR_NO_ERROR)
+                status = fail(kFileFailed, "cannot read " + s.in + ": " + sf_strerror(in));
         }
-        if (sf_writef_float(out, stereo.data(), n) != n) {
-            std::fprintf(stderr, "vorn-render: cannot write %s: %s\n", s.out, sf_strerror(out));
-            status = 1;
-            break;
-        }
-        done += n;
-        progress.update(done);
     }
-    progress.finish();
-    dispatch(effMainsChanged, 0, 0);
-    dispatch(effClose, 0, 0);
-    if (sf_close(out) != 0 && status == 0) {
-        std::fprintf(stderr, "vorn-render: cannot finish %s\n", s.out);
-        status = 1;
-    }
-    sf_close(in);
+    if (sf_close(out) != 0 && status == kRendered) status = fail(kFileFailed, "cannot finish " + s.out);
+    if (status == kRendered && !temporary.moveTo(s.out))
+        status = fail(kFileFailed, "cannot write " + s.out + ": " + std::strerror(errno));
     return status;
 }
 
@@ -202,9 +411,12 @@ int render(const Settings& s)
 int main(int argc, char** argv)
 {
     Settings settings;
-    if (const char* problem = parse(argc, argv, &settings)) {
-        std::fprintf(stderr, "vorn-render: %s\n%s", problem, kUsage);
-        return 2;
+    bool answered = false;
+    const std::string problem = parse(argc, argv, &settings, &answered);
+    if (answered) return std::fflush(stdout) == 0 ? kRendered : kFileFailed;
+    if (!problem.empty()) {
+        std::fprintf(stderr, "vorn-render: %s\nTry 'vorn-render --help'.\n", problem.c_str());
+        return kBadCommandLine;
     }
     return render(settings);
 }

@@ -6,6 +6,8 @@
 namespace {
 
 const uint32_t kPaintWaitMilliseconds = 1000;
+// Taking the child window away waits for a paint in progress however long it takes.
+const uint32_t kForever = 0xFFFFFFFFu;
 
 struct BlitTarget {
     HDC__* dc;
@@ -33,9 +35,9 @@ HWND__* QV_Win_Win32::hwnd(HWND__* newParent)
 {
     QV_platform_window_class();
     if (newParent == parent) return parent;
-    // Taking the child window away waits for a paint in progress however long it takes.
-    while (!QV_platform_lock_wait(paintLock, kPaintWaitMilliseconds)) {
-    }
+    // A report in progress may be waiting for the paint lock: it ends first.
+    if (child) QV_platform_window_quiet(child);
+    QV_platform_lock_wait(paintLock, kForever);
     if (parent) {
         if (child) QV_platform_window_destroy(child);
         child = nullptr;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "product_graph.h"
+#include "vorn_version.h"
 #include "tests/unit/qvrun_runner.h"
 
 namespace {
@@ -61,9 +62,9 @@ TEST(Qvrun, RunsTheProductGraphFromItsExampleScript)
     const std::string dir = folder();
     const std::vector<int32_t> x = writeNoise(dir + "/noise.wav", 48000, 48000 + 100);
     const QvrunResult r = qvrun(std::string(QV_SOURCE_DIR) + "/tools/qvrun/examples/vorn.qv --in " + dir +
-                           "/noise.wav:buf_i --out buf_o:" + dir + "/filtered.wav --dump buf_o:" + dir + "/filtered.txt");
+                           "/noise.wav:in --out out:" + dir + "/filtered.wav --dump out:" + dir + "/filtered.txt");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "0\n1\n");  // the answers of -b and -e
+    EXPECT_EQ(r.out, "") << "the answers of -b and -e only with -v";
 
     ProductGraph graph(48000);
     graph.setCutoff(knobCutoff(1500.0f));
@@ -93,7 +94,7 @@ TEST(Qvrun, AnswersQueriesAndRunsGeneratorsForAGivenTime)
                                     "k = QV_Effect_Koef -i $b -o $b -k 0.001 -k\n"
                                     "$k -oper -mode\n"
                                     "QV_Effect $k -clock\n");
-    const QvrunResult r = qvrun(path + " --rate 1000 --seconds 0.25 --block 50 --dump b:" + dir + "/ramp.txt");
+    const QvrunResult r = qvrun(path + " --rate 1000 --seconds 0.25 --block 50 -v --dump b:" + dir + "/ramp.txt");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "0\n100\n16909\nset\n0\n");
     const std::vector<int32_t> ramp = readDump(dir + "/ramp.txt");
@@ -101,6 +102,21 @@ TEST(Qvrun, AnswersQueriesAndRunsGeneratorsForAGivenTime)
     // Each run adds k to the 50 samples the buffer holds.
     EXPECT_EQ(ramp[0], 16909);
     EXPECT_EQ(ramp[249], 5 * 16909);
+}
+
+TEST(Qvrun, ABufferNameIsATextNeverANumber)
+{
+    // A number given as the name is refused, so the name query still answers a text.
+    const std::string path = script("name.qv",
+                                    "p = QV_Soundpipe -bl 4\n"
+                                    "b = QV_Buffer -l 4\n"
+                                    "$b -t 5\n"
+                                    "$b -t\n"
+                                    "$b -t lpf\n"
+                                    "$b -t\n");
+    const QvrunResult r = qvrun(path + " -v --rate 8000 --seconds 0.01");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "0\nlpf\n");
 }
 
 TEST(Qvrun, WritesABufferOfItsOwnLengthInFullAtItsOwnRate)
@@ -134,11 +150,45 @@ TEST(Qvrun, NamesTheFailingLine)
         {"QV_Buffer -t %s\n", "bad.qv:1: placeholders are not available"},
         {"b = QV_Buffer\nb = QV_Buffer\n", "bad.qv:2: b is kept already"},
         {"b = QV_Buffer\nx = QV_Buffer $b -l 3\n", "bad.qv:2: x = ... creates nothing"},
+        {"p = QV_Soundpipe -bl 8\ng = QV_Fourier_Noisegate -s $p\n", "bad.qv:2: $p is not what its option takes"},
+        {"p = QV_Soundpipe\nb = QV_Buffer\nf = QV_Fourier_Transform\n$f -i $b -i $f\n",
+         "bad.qv:4: $f is not what its option takes"},
+        {"b = QV_Buffer\nk = QV_Wid_Knob -com $b\n", "bad.qv:2: $b is not what its option takes"},
     };
     for (const Case& c : cases) {
         const QvrunResult r = qvrun(script("bad.qv", c.text) + " --rate 8000 --seconds 1");
-        EXPECT_NE(r.status, 0) << c.text;
+        EXPECT_EQ(r.status, 1) << c.text;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.text << r.err;
+        EXPECT_EQ(r.out, "") << "the interpreter's diagnostics go to standard error: " << c.text;
+    }
+}
+
+TEST(Qvrun, AnswersHelpAndVersionAndNamesWhatItRefuses)
+{
+    const std::string ok = script("ok.qv", "p = QV_Soundpipe -bl 8\nb = QV_Buffer\n");
+    struct Case {
+        std::string args;
+        int status;
+        std::string out, err;  // texts the output holds ("" for none at all)
+    } cases[] = {
+        {"--help", 0, "usage: qvrun [OPTION]... SCRIPT", ""},
+        {"-h", 0, "--in FILE:NAME", ""},
+        {ok + " --help", 0, "Example", ""},
+        {"--version", 0, std::string("qvrun ") + VORN_VERSION + "\n", ""},  // the whole of it
+        {"", 2, "", "qvrun: no script"},
+        {ok + " --frobnicate", 2, "", "unknown option --frobnicate"},
+        {"-x " + ok, 2, "", "unknown option -x"},
+        {ok + " " + ok, 2, "", "is a second one"},
+        {ok + " --rate 8000 --seconds 1 -v", 0, "", ""},
+    };
+    for (const Case& c : cases) {
+        const QvrunResult r = qvrun(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args;
+        if (c.out.empty()) EXPECT_EQ(r.out, "") << c.args;
+        else if (c.args == "--version") EXPECT_EQ(r.out, c.out);
+        else EXPECT_NE(r.out.find(c.out), std::string::npos) << c.args << "\n" << r.out;
+        if (c.err.empty()) EXPECT_EQ(r.err, "") << c.args;
+        else EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args << "\n" << r.err;
     }
 }
 

@@ -41,7 +41,7 @@ std::string writeNoise(const std::string& name, int frames, uint32_t seed)
 TEST(SpectralScripts, FourierExampleBuildsReportsAndRuns)
 {
     const std::string noise = writeNoise("spectral_fourier.wav", 512 * 20, 1);
-    const QvrunResult r = qvrun("spectral_fourier", EXAMPLES + "fourier.qv --in " + noise + ":in --in " + noise + ":spectrum");
+    const QvrunResult r = qvrun("spectral_fourier", "-v " + EXAMPLES + "fourier.qv --in " + noise + ":in --in " + noise + ":spectrum");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "forward\nsin\n7\nbackward\n");
 }
@@ -51,7 +51,7 @@ TEST(SpectralScripts, NoisegateExamplePassesTheSpectrumWhileNotLearning)
     const int blocks = 20;
     const std::string spectrum = writeNoise("spectral_spectrum.wav", 512 * blocks, 2);
     const std::string signal = writeNoise("spectral_signal.wav", 512 * blocks, 3);
-    const QvrunResult r = qvrun("spectral_noisegate", EXAMPLES + "noisegate.qv --in " + spectrum + ":spectrum --in " + signal + ":signal --dump o2:" +
+    const QvrunResult r = qvrun("spectral_noisegate", "-v " + EXAMPLES + "noisegate.qv --in " + spectrum + ":spectrum --in " + signal + ":signal --dump o2:" +
                            DIR + "/spectral_o2.txt --dump spectrum:" + DIR + "/spectral_spectrum.txt");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "0\n");

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/headless/gdi.h"
+#include "platform/headless/window_record.h"
 #include "platform/headless/window.h"
 #include "plugin_host.h"
 #include "qv/gfx/wid/knob.h"

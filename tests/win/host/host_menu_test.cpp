@@ -113,7 +113,7 @@ TEST_F(HostStartUp, SwitchingToADriverWithFewerInputsUnconnectsTheChannelsOnTheM
 
     host->command(host->itemId(kAudio, "Windows"));
     EXPECT_THAT(host->menu(kAudio), ElementsAre("Vorn Tone ASIO", "Windows [x]", "---", "&Mode >"));
-    EXPECT_THAT(host->menu(kMode), IsEmpty()) << "no wave device on this machine";
+    EXPECT_THAT(host->menu(kMode), ElementsAre("No sound device [grey]")) << "no wave device on this machine";
     EXPECT_THAT(labels(*host), ElementsAre("1. Left", "2. Right", "3. Unconnected", "4. Unconnected"));
     EXPECT_THAT(host->menu(kInput), ElementsAre("Left", "Right")) << "the shown channel 4 is unconnected";
     // Both inputs are taken: the next channel finds none.
@@ -239,7 +239,7 @@ TEST_F(HostWithoutDevices, TheWindowsDriverIsSelectedWithoutModesAndTheEditorWor
     HostProcess host;
     ASSERT_TRUE(host.waitForWindow());
     EXPECT_THAT(host.menu(kAudio), ElementsAre("Windows [x]", "---", "&Mode >"));
-    EXPECT_THAT(host.menu(kMode), IsEmpty());
+    EXPECT_THAT(host.menu(kMode), ElementsAre("No sound device [grey]"));
     EXPECT_THAT(host.menu(kChannel), ElementsAre("1. Left [x]", "---", "&Input >", "---", "&Add", "&Delete [grey]"));
     EXPECT_THAT(host.menu(kInput), ElementsAre("Left [x]", "Right"));
     EXPECT_THAT(rates(host), ElementsAre(44100.0f)) << "no mode: the plug-in keeps its own rate";

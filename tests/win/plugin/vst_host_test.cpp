@@ -279,6 +279,10 @@ TEST_P(VstHost, EffectRecordAnnouncesTheProduct)
     EXPECT_EQ(effect->numOutputs, 2);
     EXPECT_EQ(effect->flags, effFlagsHasEditor | effFlagsCanReplacing);
     EXPECT_EQ(std::memcmp(&effect->uniqueID, "db24", 4), 0);
+    // Where a host written from the published layout reads the id: pointer fields are 8
+    // bytes on 64-bit Windows.
+    const size_t idOffset = sizeof(void*) == 8 ? 112 : 0x48;
+    EXPECT_EQ(std::memcmp(reinterpret_cast<const char*>(effect) + idOffset, "db24", 4), 0);
     char text[64] = {};
     EXPECT_EQ(dispatch(effGetProductString, 0, 0, text), 1);
     EXPECT_STREQ(text, "www.vornaudio.net 3-rd order Butterworth high-pass");

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# install_test.sh BUILD SCRATCH: `cmake --install` into SCRATCH/prefix; the files a user
+# gets are there, the manual pages render, the installed tools run.
+set -uo pipefail
+. "$(dirname "$0")/common.sh"
+BUILD=$1 SCRATCH=$2
+PREFIX=$SCRATCH/prefix
+rm -rf "$SCRATCH" && mkdir -p "$SCRATCH"
+cmake --install "$BUILD" --prefix "$PREFIX" >"$SCRATCH/install.log" 2>&1 ||
+  { cat "$SCRATCH/install.log" >&2; fail "cmake --install failed"; finish; }
+
+for f in bin/vorn-render bin/qvrun lib/vst/vorn.so share/man/man1/vorn-render.1 share/man/man1/qvrun.1 \
+         share/doc/vorn/README.md share/doc/vorn/LICENSE; do
+  expect_file "$PREFIX/$f"
+done
+grep -q "Copyright (c) 2026 Vorn developers" "$PREFIX/share/doc/vorn/LICENSE" || fail "LICENSE without its copyright line"
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")
+for page in vorn-render qvrun; do
+  text=$(MANWIDTH=80 man -l "$PREFIX/share/man/man1/$page.1" 2>"$SCRATCH/$page.man.err")
+  [ -s "$SCRATCH/$page.man.err" ] && fail "man -l $page.1 warns: $(cat "$SCRATCH/$page.man.err")"
+  for heading in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" EXAMPLES; do
+    grep -q "^$heading" <<<"$text" || fail "$page.1 has no $heading section"
+  done
+  grep -q "Vorn $version" <<<"$text" || fail "$page.1 does not carry the version $version"
+  # Every option the program's help names is in its manual page.
+  for option in $("$PREFIX/bin/$page" --help | grep -o -- '--[a-z]\+' | sort -u); do
+    grep -q -- "$option" <<<"$text" || fail "$page.1 does not describe $option"
+  done
+  [ "$("$PREFIX/bin/$page" --version)" = "$page $version" ] || fail "installed $page --version"
+done
+
+# Release trees install stripped binaries that point at their side files.
+if grep -q '^CMAKE_BUILD_TYPE:STRING=\(Release\|RelWithDebInfo\|MinSizeRel\)$' "$BUILD/CMakeCache.txt" &&
+   ! grep -q '^QV_SANITIZE:BOOL=ON' "$BUILD/CMakeCache.txt"; then
+  for f in bin/vorn-render bin/qvrun lib/vst/vorn.so; do
+    expect_no_debug_sections objdump "$PREFIX/$f"
+    name=$(basename "$f")
+    readelf -p .gnu_debuglink "$PREFIX/$f" 2>/dev/null | grep -q "$name.debug" || fail "$f has no debug link"
+    expect_file "$BUILD/release/$name.debug"
+  done
+fi
+finish
