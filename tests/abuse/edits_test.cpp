@@ -114,7 +114,7 @@ TEST_P(Edits, ClosingTheEditorInTheMiddleOfADragEndsTheEdit)
     EXPECT_EQ(calls[0].index, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, Edits, ::testing::ValuesIn(pluginFiles()),
+INSTANTIATE_TEST_SUITE_P(Files, Edits, ::testing::ValuesIn(editorPluginFiles()),
                          [](const ::testing::TestParamInfo<PluginFile>& info) { return std::string(info.param.label); });
 
 }  // namespace

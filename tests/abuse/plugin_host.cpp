@@ -21,8 +21,15 @@ typedef AEffect* (*EntryPoint)(audioMasterCallback);
 // when effect->user is not set yet.
 thread_local Instance* instanceBeingMade = nullptr;
 
+#ifndef _WIN32
+extern "C" AEffect* VSTPluginMain(audioMasterCallback audioMaster);
+#endif
+
 EntryPoint entryPointOf(const char* path)
 {
+#ifndef _WIN32
+    if (!path) return &VSTPluginMain;
+#endif
 #ifdef _WIN32
     // Once loaded, a module stays for the process: the executable pins itself anyway.
     HMODULE module = LoadLibraryA(path);
@@ -203,6 +210,15 @@ std::vector<PluginFile> pluginFiles()
     return {{"dll", VORN_DLL_PATH}, {"exe", VORN_EXE_PATH}};
 #else
     return {{"so", VORN_NATIVE_PATH}};
+#endif
+}
+
+std::vector<PluginFile> editorPluginFiles()
+{
+#ifdef _WIN32
+    return pluginFiles();
+#else
+    return {{"linked", nullptr}};
 #endif
 }
 
