@@ -1,6 +1,7 @@
 // The host's setParameter as an audio thread calls it: the time of each call, its worst
 // case above all, with the editor closed, open and idle, and open while another thread
-// drags its knob and lets it follow the host. Items are calls.
+// drags its knob and lets it follow the host. Items are calls; the time per item includes
+// two clock readings and a 64-frame block every 16 calls.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -26,6 +26,15 @@ void putParamText(char* text, const char* source)
     putText(text, kVstMaxParamStrLen, source);
 }
 
+// The value as a float and nothing more: on i686 a float result stays in an x87 register
+// with excess precision unless it is stored, and the host must read back exactly the
+// float it was sent with audioMasterAutomate.
+float exactFloat(float x)
+{
+    volatile float stored = x;
+    return stored;
+}
+
 // Whether text is word, ignoring the case of ASCII letters and blanks around it.
 bool isWord(const char* text, const char* word)
 {
@@ -114,14 +123,14 @@ float QV_Main_Vst::getParameter(VstInt32 index)
     const int32_t bits = param->bits();
     switch (param->type) {
     case QV_KIND_INT:
-        return static_cast<float>((bits - static_cast<double>(param->minimum) + 0.5) /
-                                  (param->maximum - static_cast<double>(param->minimum) + 1));
+        return exactFloat(static_cast<float>((bits - static_cast<double>(param->minimum) + 0.5) /
+                                             (param->maximum - static_cast<double>(param->minimum) + 1)));
     case QV_KIND_REAL: {
         float mn, mx, v;
         application.realRange(*param, &mn, &mx);
         if (mx == mn) return 0.0f;
         std::memcpy(&v, &bits, sizeof v);
-        return (application.usableReal(*param, v) - mn) / (mx - mn);
+        return exactFloat((application.usableReal(*param, v) - mn) / (mx - mn));
     }
     case QV_KIND_BOOL:
         return bits ? 1.0f : 0.0f;

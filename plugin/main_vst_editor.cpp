@@ -99,7 +99,7 @@ void QV_Main_Vst_Editor::close()
     // The child window goes first: where its events come on a thread of their own, none
     // may arrive while the drag ends and the widgets are detached.
     window->hwnd(nullptr);
-    window->buttonUpMessage();  // a drag in progress ends for the host too
+    if (window->captured) window->buttonUpMessage();  // a drag in progress ends for the host too
     vst->application.detach();
     AEffEditor::close();
 }

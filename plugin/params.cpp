@@ -40,10 +40,12 @@ void QV_Application::Param::changed(void* context)
 {
     QV_Application* app = static_cast<QV_Application*>(context);
     if (!app) return;
+    // A knob moved within one frame stores the value it had: nothing to tell anyone.
+    const bool news = value.i != bits();
     shown = value.i;
-    app->publish(*this, shown);
+    if (news) app->publish(*this, shown);
     show(*app);
-    if (app->listener) {
+    if (news && app->listener) {
         const int32_t index = app->hostIndex(*this);
         if (index >= 0) app->listener->edited(index);
     }

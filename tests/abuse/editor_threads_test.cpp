@@ -154,7 +154,7 @@ TEST_P(EditorThreads, OpeningAndClosingWhileTheHostAutomatesAndProcesses)
     EXPECT_FALSE(window.holdsEditor());
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, EditorThreads, ::testing::ValuesIn(pluginFiles()),
+INSTANTIATE_TEST_SUITE_P(Files, EditorThreads, ::testing::ValuesIn(editorPluginFiles()),
                          [](const ::testing::TestParamInfo<PluginFile>& info) { return std::string(info.param.label); });
 
 }  // namespace

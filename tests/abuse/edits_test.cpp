@@ -71,6 +71,10 @@ TEST_P(Edits, EveryGestureIsBracketedAndItsValuesReadBack)
         plugin.start(44100.0f, 512);
         EditorWindow window;
         ASSERT_EQ(plugin.dispatch(effEditOpen, 0, 0, window.handle()), 1);
+        // The knob at its first frame, whose value is exactly the parameter's: a press, and
+        // the move the window system sends with it, change nothing by themselves.
+        plugin.effect()->setParameter(plugin.effect(), 1, 0.0f);
+        plugin.dispatch(effEditIdle);
         plugin.clearCalls();
         std::vector<Call> seen;
         for (const Step& s : g.steps) {
@@ -110,7 +114,7 @@ TEST_P(Edits, ClosingTheEditorInTheMiddleOfADragEndsTheEdit)
     EXPECT_EQ(calls[0].index, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, Edits, ::testing::ValuesIn(pluginFiles()),
+INSTANTIATE_TEST_SUITE_P(Files, Edits, ::testing::ValuesIn(editorPluginFiles()),
                          [](const ::testing::TestParamInfo<PluginFile>& info) { return std::string(info.param.label); });
 
 }  // namespace

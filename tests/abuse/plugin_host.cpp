@@ -21,8 +21,15 @@ typedef AEffect* (*EntryPoint)(audioMasterCallback);
 // when effect->user is not set yet.
 thread_local Instance* instanceBeingMade = nullptr;
 
+#ifndef _WIN32
+extern "C" AEffect* VSTPluginMain(audioMasterCallback audioMaster);
+#endif
+
 EntryPoint entryPointOf(const char* path)
 {
+#ifndef _WIN32
+    if (!path) return &VSTPluginMain;
+#endif
 #ifdef _WIN32
     // Once loaded, a module stays for the process: the executable pins itself anyway.
     HMODULE module = LoadLibraryA(path);
@@ -153,7 +160,16 @@ void EditorWindow::send(Message message, int x, int y)
     if (!editor) return;
     static const UINT messages[] = {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_MOUSELEAVE};
     const WPARAM keys = message == Press ? MK_LBUTTON : 0;
-    PostMessageA(editor, messages[message], keys, MAKELPARAM(x, y));
+    // A move puts the cursor really there: Wine tells the window of a leave wherever the
+    // cursor is not, and sends a move of its own where the cursor is when the capture changes.
+    if (message == Move) {
+        POINT at{x, y};
+        ClientToScreen(editor, &at);
+        SetCursorPos(at.x, at.y);
+        pump();
+    }
+    PostMessageA(editor, messages[message], keys,
+                 MAKELPARAM(static_cast<WORD>(static_cast<int16_t>(x)), static_cast<WORD>(static_cast<int16_t>(y))));
     pump();
 }
 
@@ -194,6 +210,15 @@ std::vector<PluginFile> pluginFiles()
     return {{"dll", VORN_DLL_PATH}, {"exe", VORN_EXE_PATH}};
 #else
     return {{"so", VORN_NATIVE_PATH}};
+#endif
+}
+
+std::vector<PluginFile> editorPluginFiles()
+{
+#ifdef _WIN32
+    return pluginFiles();
+#else
+    return {{"linked", nullptr}};
 #endif
 }
 

@@ -22,7 +22,8 @@ struct HostCall {
 // One plug-in instance and the calls it made to its host; safe to use from any thread.
 class Instance {
 public:
-    // Creates an instance from the library at the path (loaded on first use).
+    // Creates an instance from the library at the path (loaded on first use); natively, no
+    // path takes the plug-in linked into this program.
     explicit Instance(const char* path);
     ~Instance();
     Instance(const Instance&) = delete;
@@ -64,7 +65,8 @@ public:
     void* handle() const { return window_; }
     // Whether an editor's window is in it.
     bool holdsEditor() const;
-    // Delivers a message to the editor's window at (x, y) of it, and whatever it caused.
+    // Delivers a message to the editor's window at (x, y) of it, and whatever it caused. A
+    // move also takes the cursor there (under Wine); press and release where it is.
     void send(Message message, int x = 0, int y = 0);
     // Handles what the window system queued for the editor's thread.
     void pump();
@@ -79,6 +81,10 @@ struct PluginFile {
     const char* path;
 };
 std::vector<PluginFile> pluginFiles();
+// The plug-ins whose editor opens in an EditorWindow. Natively that is the plug-in linked
+// into this program with the headless window side ("linked", no path), since vorn.so's
+// editor needs an X server.
+std::vector<PluginFile> editorPluginFiles();
 // Names the file by its label in test names and messages.
 inline void PrintTo(const PluginFile& file, std::ostream* out) { *out << file.label; }
 

@@ -225,8 +225,13 @@ protected:
         return FindWindowExA(hostWindow, nullptr, nullptr, nullptr);
     }
 
+    // The cursor really at the point: Wine tells the window of a leave wherever it is not.
     void post(HWND window, UINT message, int x, int y, WPARAM keys = 0)
     {
+        POINT at{x, y};
+        ClientToScreen(window, &at);
+        SetCursorPos(at.x, at.y);
+        pump();
         PostMessageA(window, message, keys, MAKELPARAM(x, y));
         pump();
     }
