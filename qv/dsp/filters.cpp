@@ -22,9 +22,12 @@ inline int32_t onepoleStep(int32_t s, int32_t x, uint32_t k, int64_t kBias)
 {
     const int32_t d = QV_sub_sat32(x, s);
     const uint64_t biased = static_cast<uint64_t>(static_cast<uint32_t>(d) ^ 0x80000000u) * k;
-    const int64_t up = d > 0 ? int64_t{0xFFFFFFFF} : 0;
-    const int64_t sum = static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(s)) << 32) + up - kBias;
-    return static_cast<int32_t>((static_cast<int64_t>(biased) + sum) >> 32);
+    const uint64_t up = d > 0 ? uint64_t{0xFFFFFFFF} : 0;
+    // The terms are added modulo 2^64: their parts may leave the signed range, their sum
+    // (s 2^32 plus the step) does not.
+    const uint64_t sum = (static_cast<uint64_t>(static_cast<uint32_t>(s)) << 32) + up -
+                         static_cast<uint64_t>(kBias);
+    return static_cast<int32_t>(static_cast<int64_t>(biased + sum) >> 32);
 }
 
 inline int64_t onepoleBias(uint32_t k) { return static_cast<int64_t>(k) << 31; }
