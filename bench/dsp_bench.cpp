@@ -1,5 +1,5 @@
-// The signal path's throughput: the product's graph on 512-sample blocks, each kernel
-// alone, and the libsox peer on the same samples. Items are samples.
+// The signal path's kernels, each effect alone in a pipe on 512-sample blocks of noise.
+// Items are samples.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -11,13 +11,11 @@
 #include "qv/dsp/buffer.h"
 #include "qv/dsp/effect.h"
 #include "qv/dsp/soundpipe.h"
-#include "sox_highpass.h"
 
 namespace {
 
 constexpr int32_t BLOCK = 512;
 constexpr int32_t RATE = 44100;
-constexpr float CUTOFF = 1000.0f;
 constexpr size_t SIGNAL = 1 << 16;  // samples of noise cycled through, block by block
 
 // Half-scale noise in Q30 (the product's samples).
@@ -32,76 +30,6 @@ const std::vector<int32_t>& noise()
     }();
     return samples;
 }
-
-// The product's graph, built with its commands.
-class ProductGraph {
-public:
-    ProductGraph()
-    {
-        int32_t answer = 0;
-        QV_command("QV_Soundpipe -bl %i -b", &pipe, BLOCK, &answer);
-        QV_command("QV_Buffer -t %o", &in, "buf_i");
-        QV_command("QV_Buffer -t %o", &lpf, "lpf_buffer");
-        QV_command("QV_Effect_Copy -i %o -o %o", &effects[0], in, lpf);
-        QV_command("QV_Effect_Hipass -i %o -o %o", &effects[1], in, lpf);
-        QV_command("QV_Effect_Bapass -i %o -o %o -q .618 -mode sub", &effects[2], in, lpf);
-        QV_command("QV_Buffer -t %o", &out, "buf_o");
-        QV_command("QV_Effect_Copy -i %o -o %o", &effects[3], lpf, out);
-        QV_command("QV_Soundpipe %o -e", pipe, &answer);
-        for (QV_Effect* e : effects) QV_command("QV_Effect %o -clock %i", e, RATE);
-        QV_command("%o -f %f", effects[1], static_cast<double>(CUTOFF));
-        QV_command("%o -f %f", effects[2], static_cast<double>(CUTOFF));
-    }
-    ~ProductGraph()
-    {
-        for (QV_Effect* e : effects) QV_command("%o -delete", e);
-        for (QV_Buffer* b : {in, lpf, out}) QV_command("%o -delete", b);
-        QV_command("%o -delete", pipe);
-    }
-    QV_Soundpipe* pipe = nullptr;
-    QV_Buffer *in = nullptr, *lpf = nullptr, *out = nullptr;
-    QV_Effect* effects[4] = {};
-};
-
-// One block as the plug-in runs it: the input into "buf_i", the pipe, "buf_o" out.
-void BM_ProductGraph(benchmark::State& state)
-{
-    ProductGraph graph;
-    const std::vector<int32_t>& x = noise();
-    std::vector<int32_t> y(BLOCK);
-    size_t at = 0;
-    for (auto _ : state) {
-        std::memcpy(graph.in->main, x.data() + at, sizeof(int32_t) * BLOCK);
-        graph.pipe->setBlockLength(BLOCK);
-        graph.pipe->process();
-        std::memcpy(y.data(), graph.out->main, sizeof(int32_t) * BLOCK);
-        benchmark::DoNotOptimize(y.data());
-        at = (at + BLOCK) % SIGNAL;
-    }
-    state.SetItemsProcessed(state.iterations() * BLOCK);
-}
-BENCHMARK(BM_ProductGraph);
-
-// The peer on the same noise, scaled to libsox's full scale of 2^31.
-void BM_SoxHighpass(benchmark::State& state)
-{
-    SoxHighpass sox(RATE, CUTOFF);
-    if (!sox.ready()) {
-        state.SkipWithError("libsox's highpass effect could not be started");
-        return;
-    }
-    std::vector<int32_t> x(noise());
-    for (int32_t& v : x) v *= 2;
-    std::vector<int32_t> y(BLOCK);
-    size_t at = 0;
-    for (auto _ : state) {
-        sox.process(x.data() + at, y.data(), BLOCK);
-        benchmark::DoNotOptimize(y.data());
-        at = (at + BLOCK) % SIGNAL;
-    }
-    state.SetItemsProcessed(state.iterations() * BLOCK);
-}
-BENCHMARK(BM_SoxHighpass);
 
 // One effect alone in a pipe, between two buffers of noise.
 void runAlone(benchmark::State& state, const char* command, bool switching = false)

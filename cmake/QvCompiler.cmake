@@ -27,6 +27,16 @@ if(QV_SANITIZE)
   add_compile_definitions(QV_SANITIZE=1)
 endif()
 
+if(QV_SANITIZE_THREAD)
+  # The same -O1 -g1 as the other sanitizer tree: races are found as well, in less time.
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    add_compile_options(-O1 -g1)
+  endif()
+  add_link_options(-fsanitize=thread)
+  add_compile_definitions(QV_SANITIZE_THREAD=1)
+endif()
+
 if(QV_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   message(FATAL_ERROR "QV_FUZZ needs clang: configure with CC=clang CXX=clang++")
 endif()

@@ -5,21 +5,29 @@
 #     linked with GTest::gtest_main, GTest::gmock and qv; every test case becomes
 #     a ctest test "NAME.Suite.Case", label "native".
 #
-#   qv_win_test(NAME SOURCES src... [LIBS lib...] [CONSOLE|GUI] [X11] [LABELS l...] [TIMEOUT s])
-#     Windows tree only (no-op natively). A GoogleTest program cross-built with
-#     gtest from /usr/src/googletest, linked -static, run under 32-bit Wine in this
-#     tree's private prefix; every test case becomes "win.NAME.Suite.Case", label
-#     "win", requiring the Wine fixture. CONSOLE (default) or GUI subsystem; both
+#   qv_win_test(NAME SOURCES src... [LIBS lib...] [CONSOLE|GUI] [X11] [LABELS l...] [TIMEOUT s]
+#               [RESOURCE_LOCK r...])
+#     Windows trees only (no-op natively). A GoogleTest program cross-built with
+#     gtest from /usr/src/googletest, linked -static, run under Wine of the tree's size
+#     in this tree's private prefix; every test case becomes "${QV_WIN}.NAME.Suite.Case",
+#     label ${QV_WIN}, requiring the Wine fixture. CONSOLE (default) or GUI subsystem; both
 #     start in main(). X11: run with a real X display (the rig's Xvfb) instead of
-#     Wine's null graphics driver.
+#     Wine's null graphics driver. RESOURCE_LOCK: its cases take turns with every test
+#     holding one of these locks (${QV_WIN}.cursor: the tests that move the prefix's one
+#     mouse cursor, or drag and so need it to stay where they put it).
 #
 #   qv_wine_command(NAME COMMAND cmd args... [X11] [WORKING_DIRECTORY d]
 #                   [LABELS l...] [TIMEOUT s] [ENVIRONMENT VAR=v...])
-#     Windows tree only. A ctest test "win.NAME". If cmd is an executable target
+#     Windows trees only. A ctest test "${QV_WIN}.NAME". If cmd is an executable target
 #     of this tree it runs under Wine (like the emulator); otherwise cmd is a
 #     native command (a script, xvfb-run, lmms...) run with the rig environment:
 #     WINEPREFIX, WINEARCH, WINEDEBUG, HOME, DISPLAY (with X11), QV_WINE_RUN (the
-#     wrapper that runs a .exe), QV_RIG_DIR, QV_SOURCE_DIR.
+#     wrapper that runs a .exe), QV_RIG_DIR, QV_SOURCE_DIR, and `wine` the Wine of
+#     the tree's size.
+#
+# QV_WIN is "win" in the i686 tree and "win64" in the x86-64 one. Both trees' tests run
+# in one ctest run, so the names of a tree's tests, fixtures and resource locks start
+# with it; QV_WINE_FIXTURE and QV_WINE_X11_FIXTURE name the tree's two rig fixtures.
 #
 # Test programs get the compile definitions QV_SOURCE_DIR and QV_TEST_BINARY_DIR
 # (as "Z:/..." paths on Windows) to find fixtures and write scratch files.
@@ -44,7 +52,7 @@ endfunction()
 # each link, by running the program). Properties are set by a file that ctest
 # reads after the listing, so list values (labels, environment) stay whole.
 function(_qv_gtest_register NAME PREFIX TIMEOUT)
-  cmake_parse_arguments(PARSE_ARGV 3 P "" "FIXTURE" "LABELS;ENVIRONMENT")
+  cmake_parse_arguments(PARSE_ARGV 3 P "" "FIXTURE" "LABELS;ENVIRONMENT;RESOURCE_LOCK")
   set(list_var "qv_${NAME}_tests")
   gtest_discover_tests(${NAME}
     TEST_PREFIX "${PREFIX}"
@@ -56,6 +64,9 @@ function(_qv_gtest_register NAME PREFIX TIMEOUT)
   endif()
   if(P_ENVIRONMENT)
     string(APPEND props " ENVIRONMENT [==[${P_ENVIRONMENT}]==]")
+  endif()
+  if(P_RESOURCE_LOCK)
+    string(APPEND props " RESOURCE_LOCK [==[${P_RESOURCE_LOCK}]==]")
   endif()
   set(file "${CMAKE_CURRENT_BINARY_DIR}/${NAME}_qv_properties.cmake")
   file(WRITE "${file}"
@@ -93,6 +104,14 @@ endfunction()
 
 # --------------------------------------------------------------- Windows --
 if(QV_WINDOWS)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(QV_WIN win64)
+  else()
+    set(QV_WIN win)
+  endif()
+  set(QV_WINE_FIXTURE ${QV_WIN}.rig)
+  set(QV_WINE_X11_FIXTURE ${QV_WIN}.rig-x11)
+
   # GoogleTest from Debian's sources, built once per tree with the cross compiler.
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
@@ -119,10 +138,10 @@ function(_qv_wine_options timeout x11 out_opts out_fixture)
   endif()
   if(x11)
     set(${out_opts} "--timeout=${wine_timeout}" --x11 PARENT_SCOPE)
-    set(${out_fixture} qv_wine_x11 PARENT_SCOPE)
+    set(${out_fixture} ${QV_WINE_X11_FIXTURE} PARENT_SCOPE)
   else()
     set(${out_opts} "--timeout=${wine_timeout}" --null PARENT_SCOPE)
-    set(${out_fixture} qv_wine PARENT_SCOPE)
+    set(${out_fixture} ${QV_WINE_FIXTURE} PARENT_SCOPE)
   endif()
 endfunction()
 
@@ -130,7 +149,7 @@ function(qv_win_test NAME)
   if(NOT QV_WINDOWS)
     return()
   endif()
-  cmake_parse_arguments(PARSE_ARGV 1 T "CONSOLE;GUI;X11" "TIMEOUT" "SOURCES;LIBS;LABELS")
+  cmake_parse_arguments(PARSE_ARGV 1 T "CONSOLE;GUI;X11" "TIMEOUT" "SOURCES;LIBS;LABELS;RESOURCE_LOCK")
   if(NOT T_SOURCES)
     message(FATAL_ERROR "qv_win_test(${NAME}): no SOURCES")
   endif()
@@ -151,8 +170,8 @@ function(qv_win_test NAME)
 
   _qv_wine_options(${T_TIMEOUT} "${T_X11}" opts fixture)
   list(JOIN opts " " opts)
-  _qv_gtest_register(${NAME} "win.${NAME}." ${T_TIMEOUT} LABELS win ${T_LABELS}
-    FIXTURE ${fixture} ENVIRONMENT "QV_WINE_OPTS=${opts}")
+  _qv_gtest_register(${NAME} "${QV_WIN}.${NAME}." ${T_TIMEOUT} LABELS ${QV_WIN} ${T_LABELS}
+    FIXTURE ${fixture} ENVIRONMENT "QV_WINE_OPTS=${opts}" RESOURCE_LOCK ${T_RESOURCE_LOCK})
 endfunction()
 
 function(qv_wine_command NAME)
@@ -184,9 +203,9 @@ function(qv_wine_command NAME)
   else()
     set(cmd "${QV_WINE_RIG}" exec ${opts} -- "${first}" ${T_COMMAND})
   endif()
-  add_test(NAME win.${NAME} COMMAND ${cmd} WORKING_DIRECTORY "${T_WORKING_DIRECTORY}")
-  set_tests_properties(win.${NAME} PROPERTIES
-    LABELS "win;${T_LABELS}"
+  add_test(NAME ${QV_WIN}.${NAME} COMMAND ${cmd} WORKING_DIRECTORY "${T_WORKING_DIRECTORY}")
+  set_tests_properties(${QV_WIN}.${NAME} PROPERTIES
+    LABELS "${QV_WIN};${T_LABELS}"
     TIMEOUT ${T_TIMEOUT}
     FIXTURES_REQUIRED ${fixture}
     ENVIRONMENT "QV_RIG_DIR=${QV_RIG_DIR};${T_ENVIRONMENT}")

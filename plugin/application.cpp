@@ -1,5 +1,7 @@
 #include "plugin/application.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "plugin/identity.h"
@@ -99,12 +101,14 @@ QV_status QV_Application::build()
                &widgets[VALUE_TEXT], "Tahoma", 12, 0xB0B0B0, "value", gx + 61, gy + 138);
 
     state.kind = QV_KIND_BOOL;
+    state.type = QV_KIND_BOOL;
     state.name = "State";
     state.stateTexts = onOff;
     state.value.i = 1;
     state.widget = nullptr;
 
     frequency.kind = QV_KIND_REAL;
+    frequency.type = QV_KIND_REAL;
     frequency.name = "Frequency";
     frequency.stateTexts = hertz;
     frequency.value.f = 1500.0f;
@@ -112,6 +116,7 @@ QV_status QV_Application::build()
 
     state.changed(this);
     frequency.changed(this);
+    takeSettings();
     return QV_OK;
 }
 
@@ -194,13 +199,83 @@ void QV_Application::realRange(const Param& param, float* mn, float* mx) const
     }
 }
 
-float QV_Application::usableReal(const Param& param) const
+float QV_Application::usableReal(const Param& param, float v) const
 {
     float mn, mx;
     realRange(param, &mn, &mx);
     const float low = mn < mx ? mn : mx;
     const float high = mn < mx ? mx : mn;
-    const float v = param.value.f;
     if (v != v) return low;
     return v < low ? low : (v > high ? high : v);
+}
+
+float QV_Application::cutoffOf(float v) const
+{
+    float mn, mx;
+    realRange(frequency, &mn, &mx);
+    const double span = static_cast<double>(mx) - mn;
+    const float t = span != 0.0 ? static_cast<float>((static_cast<double>(v) - mn) / span) : 0.0f;
+    const float t2 = static_cast<float>(static_cast<double>(t) * t);
+    return static_cast<float>(mn + span * t2);
+}
+
+float QV_Application::knobOf(double hertz) const
+{
+    float mn, mx;
+    realRange(frequency, &mn, &mx);
+    const double span = static_cast<double>(mx) - mn;
+    if (span == 0.0 || hertz != hertz) return mn;
+    const double low = std::min<double>(mn, mx), high = std::max<double>(mn, mx);
+    const double h = std::min(std::max(hertz, low), high);
+    return static_cast<float>(mn + span * std::sqrt((h - mn) / span));
+}
+
+int32_t QV_Application::hostIndex(const Param& param)
+{
+    for (int32_t index = 0; index < 2; ++index)
+        if (hostParam(index) == &param) return index;
+    return -1;
+}
+
+void QV_Application::publish(Param& param, int32_t bits)
+{
+    param.published.store(bits, std::memory_order_release);
+    settingsVersion_.fetch_add(1, std::memory_order_release);
+}
+
+void QV_Application::takeSettings()
+{
+    const uint32_t version = settingsVersion_.load(std::memory_order_acquire);
+    if (version == takenVersion_) return;
+    // A value published after the version was read is taken now or with the next block.
+    takenVersion_ = version;
+    for (int32_t index = 0; index < 2; ++index) {
+        Param* param = hostParam(index);
+        param->run(*this, param->bits());
+    }
+}
+
+void QV_Application::follow()
+{
+    for (int32_t index = 0; index < 2; ++index) {
+        Param* param = hostParam(index);
+        const int32_t bits = param->bits();
+        if (bits == param->shown) continue;
+        param->shown = bits;
+        param->value.i = bits;
+        param->kind = param->type;
+        param->show(*this);
+    }
+}
+
+void QV_Application::beginEdit(const Param& param)
+{
+    const int32_t index = hostIndex(param);
+    if (listener && index >= 0) listener->editBegun(index);
+}
+
+void QV_Application::endEdit(const Param& param)
+{
+    const int32_t index = hostIndex(param);
+    if (listener && index >= 0) listener->editEnded(index);
 }

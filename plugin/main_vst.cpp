@@ -1,49 +1,18 @@
 #include "plugin/main_vst.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "plugin/identity.h"
 #include "plugin/main_vst_editor.h"
-#include "qv/core/command.h"
-#include "qv/dsp/buffer.h"
-#include "qv/dsp/effect.h"
+#include "plugin/process.h"
 #include "qv/dsp/soundpipe.h"
 
 namespace {
-
-// Host floats to Q30: NaN taken as 0, clamped to ±1.0, truncated toward zero. Both are
-// done on the bits (the sign kept, the magnitude at most that of 1.0) so that the loop
-// has no branch.
-void floatToQ30(const float* in, int32_t* out, int32_t n)
-{
-    constexpr uint32_t kOne = 0x3F800000u;
-    constexpr uint32_t kInfinity = 0x7F800000u;
-    for (int32_t i = 0; i < n; ++i) {
-        uint32_t bits;
-        std::memcpy(&bits, &in[i], sizeof bits);
-        const uint32_t sign = bits & 0x80000000u;
-        uint32_t magnitude = bits & 0x7FFFFFFFu;
-        magnitude &= static_cast<uint32_t>(magnitude > kInfinity) - 1u;
-        magnitude = std::min(magnitude, kOne);
-        bits = sign | magnitude;
-        float x;
-        std::memcpy(&x, &bits, sizeof x);
-        out[i] = static_cast<int32_t>(x * 1073741824.0f);
-    }
-}
-
-// Q30 to host floats, the same samples on both outputs.
-void q30ToFloatPair(const int32_t* in, float* left, float* right, int32_t n)
-{
-    for (int32_t i = 0; i < n; ++i) {
-        const float y = static_cast<float>(in[i]) * 9.313225746154785e-10f;
-        left[i] = y;
-        right[i] = y;
-    }
-}
 
 // Host texts: the buffer is cleared, then at most size − 1 characters and a zero follow.
 void putText(char* text, size_t size, const char* source)
@@ -57,8 +26,18 @@ void putParamText(char* text, const char* source)
     putText(text, kVstMaxParamStrLen, source);
 }
 
-// Sample rates a clock can hold; anything else is not a rate.
-constexpr float kHighestRate = 10000000.0f;
+// Whether text is word, ignoring the case of ASCII letters and blanks around it.
+bool isWord(const char* text, const char* word)
+{
+    while (*text == ' ') ++text;
+    for (; *word; ++text, ++word) {
+        const char a = *text >= 'A' && *text <= 'Z' ? static_cast<char>(*text - 'A' + 'a') : *text;
+        const char b = *word >= 'A' && *word <= 'Z' ? static_cast<char>(*word - 'A' + 'a') : *word;
+        if (a != b) return false;
+    }
+    while (*text == ' ') ++text;
+    return *text == 0;
+}
 
 }  // namespace
 
@@ -75,6 +54,7 @@ QV_Main_Vst::QV_Main_Vst(audioMasterCallback audioMaster) : AudioEffectX(audioMa
     // Hosts that process before announcing a rate get the filter at the default rate
     // rather than unfiltered audio.
     setSampleRate(getSampleRate());
+    application.listener = this;
 }
 
 QV_Main_Vst::~QV_Main_Vst()
@@ -90,38 +70,13 @@ void QV_Main_Vst::open()
 
 void QV_Main_Vst::setSampleRate(float rate)
 {
-    if (!(rate >= 1.0f && rate <= kHighestRate)) return;
-    AudioEffectX::setSampleRate(rate);
-    application.sampleRate = static_cast<int32_t>(rate);
-    QV_Soundpipe* pipe = application.pipe();
-    if (!pipe) return;
-    for (QV_Chain_Item* i = pipe->effects.first(); i != pipe->effects.end(); i = i->next)
-        QV_command("QV_Effect %o -clock %i", i->data, application.sampleRate);
+    if (QV_set_sample_rate(application, rate)) AudioEffectX::setSampleRate(rate);
 }
 
 void QV_Main_Vst::processReplacing(float** inputs, float** outputs, VstInt32 frames)
 {
     if (frames <= 0 || !inputs || !outputs || !inputs[0] || !outputs[0] || !outputs[1]) return;
-    const float* in = inputs[0];
-    float* left = outputs[0];
-    float* right = outputs[1];
-    QV_Soundpipe* pipe = application.pipe();
-    QV_Buffer* bufI = application.buffer(QV_Application::BUF_I);
-    QV_Buffer* bufO = application.buffer(QV_Application::BUF_O);
-    if (!pipe || !bufI || !bufO || !bufI->main || application.blockLength <= 0) {
-        std::memset(left, 0, sizeof(float) * frames);
-        std::memset(right, 0, sizeof(float) * frames);
-        return;
-    }
-    for (VstInt32 p = 0; p < frames;) {
-        const int32_t remaining = frames - p;
-        const int32_t n = remaining < application.blockLength ? remaining : application.blockLength;
-        floatToQ30(in + p, bufI->main, n);
-        pipe->setBlockLength(n);
-        pipe->process();
-        q30ToFloatPair(QV_Buffer::access(nullptr, bufO), left + p, right + p, n);
-        p += n;
-    }
+    QV_process_block(application, inputs[0], outputs[0], outputs[1], frames);
 }
 
 void QV_Main_Vst::setParameter(VstInt32 index, float x)
@@ -129,43 +84,47 @@ void QV_Main_Vst::setParameter(VstInt32 index, float x)
     QV_Application::Param* param = application.hostParam(index);
     if (!param || x != x) return;
     x = x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);
-    switch (param->kind) {
+    int32_t bits;
+    switch (param->type) {
     case QV_KIND_INT:
-        param->value.i = static_cast<int32_t>(
+        bits = static_cast<int32_t>(
             (param->maximum - static_cast<double>(param->minimum) + 0.999999999) * x +
             param->minimum);
         break;
     case QV_KIND_REAL: {
         float mn, mx;
         application.realRange(*param, &mn, &mx);
-        param->value.f = static_cast<float>(mn + static_cast<double>(x) * (mx - mn));
+        const float v = static_cast<float>(mn + static_cast<double>(x) * (mx - mn));
+        std::memcpy(&bits, &v, sizeof bits);
         break;
     }
     case QV_KIND_BOOL:
-        param->value.i = x > 0.5f ? 1 : 0;
+        bits = x > 0.5f ? 1 : 0;
         break;
     default:
         return;
     }
-    param->changed(application.contextOf(*param));
+    application.publish(*param, bits);
 }
 
 float QV_Main_Vst::getParameter(VstInt32 index)
 {
     const QV_Application::Param* param = application.hostParam(index);
     if (!param) return 0.0f;
-    switch (param->kind) {
+    const int32_t bits = param->bits();
+    switch (param->type) {
     case QV_KIND_INT:
-        return static_cast<float>((param->value.i - static_cast<double>(param->minimum) + 0.5) /
+        return static_cast<float>((bits - static_cast<double>(param->minimum) + 0.5) /
                                   (param->maximum - static_cast<double>(param->minimum) + 1));
     case QV_KIND_REAL: {
-        float mn, mx;
+        float mn, mx, v;
         application.realRange(*param, &mn, &mx);
         if (mx == mn) return 0.0f;
-        return (application.usableReal(*param) - mn) / (mx - mn);
+        std::memcpy(&v, &bits, sizeof v);
+        return (application.usableReal(*param, v) - mn) / (mx - mn);
     }
     case QV_KIND_BOOL:
-        return param->value.i ? 1.0f : 0.0f;
+        return bits ? 1.0f : 0.0f;
     default:
         return 0.0f;
     }
@@ -182,19 +141,22 @@ void QV_Main_Vst::getParameterDisplay(VstInt32 index, char* text)
     const QV_Application::Param* param = application.hostParam(index);
     char display[64] = "";
     if (param) {
-        const char* gap = param->stateTexts ? " " : "";
-        const char* unit = param->stateTexts ? param->onText() : "";
-        switch (param->kind) {
+        const int32_t bits = param->bits();
+        switch (param->type) {
         case QV_KIND_INT:
-            std::snprintf(display, sizeof display, "%d%s%s", param->value.i, gap, unit);
+            std::snprintf(display, sizeof display, "%d", bits);
             break;
-        case QV_KIND_REAL:
-            std::snprintf(display, sizeof display, "%f%s%s", static_cast<double>(param->value.f),
-                          gap, unit);
+        case QV_KIND_REAL: {
+            // The cutoff the filters run at, with as many decimals as fit beside the label.
+            float v;
+            std::memcpy(&v, &bits, sizeof v);
+            const double hertz = application.cutoffOf(application.usableReal(*param, v));
+            for (int decimals = 2; decimals >= 0; --decimals)
+                if (std::snprintf(display, sizeof display, "%.*f", decimals, hertz) < kVstMaxParamStrLen) break;
             break;
+        }
         case QV_KIND_BOOL:
-            std::snprintf(display, sizeof display, "%s",
-                          param->value.i ? param->onText() : param->offText());
+            std::snprintf(display, sizeof display, "%s", bits ? param->onText() : param->offText());
             break;
         }
     }
@@ -233,8 +195,9 @@ bool QV_Main_Vst::getProgramNameIndexed(VstInt32, VstInt32, char* text)
 VstInt32 QV_Main_Vst::getChunk(void** data, bool)
 {
     const QV_value chunk = application.saveChunk();
-    *data = chunk.value.p;
-    return chunk.length;
+    const bool some = application.usesChunks() && chunk.value.p && chunk.length > 0;
+    *data = some ? chunk.value.p : nullptr;
+    return some ? chunk.length : 0;
 }
 
 VstInt32 QV_Main_Vst::setChunk(void* data, VstInt32 size, bool)
@@ -249,19 +212,19 @@ VstInt32 QV_Main_Vst::setChunk(void* data, VstInt32 size, bool)
 
 bool QV_Main_Vst::getEffectName(char* text)
 {
-    putText(text, kVstMaxStringLen, QV_effect_name);
+    putText(text, kVstMaxEffectNameLen, QV_effect_name);
     return true;
 }
 
 bool QV_Main_Vst::getVendorString(char* text)
 {
-    putText(text, kVstMaxStringLen, QV_vendor_string);
+    putText(text, kVstMaxVendorStrLen, QV_vendor_string);
     return true;
 }
 
 bool QV_Main_Vst::getProductString(char* text)
 {
-    putText(text, kVstMaxStringLen, QV_product_string);
+    putText(text, kVstMaxProductStrLen, QV_product_string);
     return true;
 }
 
@@ -273,6 +236,55 @@ VstInt32 QV_Main_Vst::getVendorVersion()
 VstInt32 QV_Main_Vst::getPlugCategory()
 {
     return kPlugCategEffect;
+}
+
+bool QV_Main_Vst::string2parameter(VstInt32 index, char* text)
+{
+    QV_Application::Param* param = application.hostParam(index);
+    if (!param || !text) return false;
+    char* end = nullptr;
+    const double number = std::strtod(text, &end);
+    const bool isNumber = end != text && std::isfinite(number);
+    switch (param->type) {
+    case QV_KIND_BOOL: {
+        int32_t on;
+        if (isWord(text, param->onText()))
+            on = 1;
+        else if (isWord(text, param->offText()))
+            on = 0;
+        else if (isNumber)
+            on = number != 0.0;
+        else
+            return false;
+        application.publish(*param, on);
+        return true;
+    }
+    case QV_KIND_REAL: {
+        if (!isNumber) return false;
+        const float v = application.knobOf(number);
+        int32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        application.publish(*param, bits);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void QV_Main_Vst::editBegun(int32_t index)
+{
+    beginEdit(index);
+}
+
+void QV_Main_Vst::edited(int32_t index)
+{
+    automate(index, getParameter(index));
+}
+
+void QV_Main_Vst::editEnded(int32_t index)
+{
+    endEdit(index);
 }
 
 AEffect* QV_create_effect(audioMasterCallback audioMaster)

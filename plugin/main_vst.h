@@ -3,7 +3,7 @@
 #include "plugin/application.h"
 #include "vst2/audioeffectx.h"
 
-class QV_Main_Vst : public AudioEffectX {
+class QV_Main_Vst : public AudioEffectX, public QV_Application::EditListener {
 public:
     QV_Application application;
 
@@ -20,6 +20,9 @@ public:
     void getParameterName(VstInt32 index, char* text) override;
     void getParameterDisplay(VstInt32 index, char* text) override;
     void getParameterLabel(VstInt32 index, char* text) override;
+    // Parameter 0 takes "On" or "Off" (or a number, nonzero for on), parameter 1 a cutoff in
+    // hertz, held inside the knob's range.
+    bool string2parameter(VstInt32 index, char* text) override;
 
     void setProgram(VstInt32) override {}
     VstInt32 getProgram() override { return 0; }
@@ -35,6 +38,11 @@ public:
     bool getProductString(char* text) override;
     VstInt32 getVendorVersion() override;
     VstInt32 getPlugCategory() override;
+
+    // Edits in the editor, told to the host.
+    void editBegun(int32_t index) override;
+    void edited(int32_t index) override;
+    void editEnded(int32_t index) override;
 };
 
 // The entry point's work: the new effect's record, or null when the host does not answer

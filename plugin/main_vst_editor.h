@@ -1,13 +1,15 @@
 #pragma once
 // The adapter's editor: the application's framework window shown in the host's window.
+// Everything here runs on the editor's thread: the host's effEditOpen, effEditClose and
+// effEditIdle, and the window's own messages.
 #include "vst2/aeffeditor.h"
 
-class QV_Win_Win32;
 class QV_Main_Vst;
+class QV_Main_Vst_Window;
 
 class QV_Main_Vst_Editor : public AEffEditor {
 public:
-    QV_Win_Win32* window;  // owned
+    QV_Main_Vst_Window* window;  // owned
     QV_Main_Vst* vst;
 
     // Creates the window with the application's editor size.
@@ -18,7 +20,8 @@ public:
     // Opening again without a close first moves the editor to the new parent.
     bool open(void* parent) override;
     void close() override;
-    void idle() override {}
+    // The widgets follow what the host changed since.
+    void idle() override;
 };
 
 // Moves and sizes the host's window to hold the editor: at the left and top of its normal

@@ -1,8 +1,10 @@
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 
 #include "plugin/application.h"
 #include "qv/core/command.h"
+#include "qv/dsp/filters.h"
 #include "qv/gfx/wid/base.h"
 
 const QV_Application::Param::StateText QV_Application::Param::yesNo[2] = {"Yes", "No"};
@@ -34,46 +36,57 @@ void QV_Application::Param::labelText(char* text, size_t size)
     std::snprintf(text, size, "%s", onText());
 }
 
-void QV_Application::Param::apply(void*) {}
+void QV_Application::Param::changed(void* context)
+{
+    QV_Application* app = static_cast<QV_Application*>(context);
+    if (!app) return;
+    shown = value.i;
+    app->publish(*this, shown);
+    show(*app);
+    if (app->listener) {
+        const int32_t index = app->hostIndex(*this);
+        if (index >= 0) app->listener->edited(index);
+    }
+}
 
-void QV_Application::StateParam::apply(void* context)
+void QV_Application::StateParam::show(QV_Application& app)
 {
     // The button stores an integer into the parameter; it stays two-state.
     kind = QV_KIND_BOOL;
-    QV_Application* app = static_cast<QV_Application*>(context);
-    if (!app) return;
     const int32_t s = value.i != 0;
-    if (QV_Wid* button = app->widgets[ONOFF_BUTTON]) QV_command("QV_Wid_Butt %o -val %i", button, s);
+    if (QV_Wid* button = app.widgets[ONOFF_BUTTON]) QV_command("QV_Wid_Butt %o -val %i", button, s);
     for (int slot : {CUTOFF_LABEL, KNOB, VALUE_TEXT})
-        if (QV_Wid* w = app->widgets[slot]) QV_command("QV_Wid %o -enabled %i", w, s);
-    for (int slot : {HIPASS, BAPASS})
-        if (QV_Object* effect = app->objects[slot]) QV_command("QV_Effect %o -on %i", effect, s);
+        if (QV_Wid* w = app.widgets[slot]) QV_command("QV_Wid %o -enabled %i", w, s);
 }
 
-void QV_Application::FrequencyParam::apply(void* context)
+void QV_Application::StateParam::run(QV_Application& app, int32_t bits)
 {
-    QV_Application* app = static_cast<QV_Application*>(context);
-    if (!app) return;
-    float mn, mx;
-    app->realRange(*this, &mn, &mx);
-    // A preset may hold any bit pattern: the filters and the knob get a value they can take.
-    const float v = app->usableReal(*this);
-    const double span = static_cast<double>(mx) - mn;
-    const float t = span != 0.0 ? static_cast<float>((static_cast<double>(v) - mn) / span) : 0.0f;
-    const float t2 = static_cast<float>(static_cast<double>(t) * t);
-    const float f = static_cast<float>(mn + span * t2);
-
+    const QV_value on = QV_value::ofInt(bits != 0);
     for (int slot : {HIPASS, BAPASS})
-        if (QV_Object* effect = app->objects[slot])
-            QV_command("%o -f %f", effect, static_cast<double>(f));
-    if (QV_Wid* knob = app->widgets[KNOB])
-        QV_command("QV_Wid_Knob %o -val %f", knob, static_cast<double>(v));
-    std::snprintf(app->readout, sizeof app->readout, "%.0f Hz", static_cast<double>(f));
-    if (QV_Wid* text = app->widgets[VALUE_TEXT]) {
-        QV_command("QV_Wid_Text %o -text %s", text, app->readout);
+        if (QV_Object* effect = app.objects[slot]) QV_Effect::m_on(static_cast<QV_Effect*>(effect), on);
+}
+
+void QV_Application::FrequencyParam::show(QV_Application& app)
+{
+    // A preset may hold any bit pattern: the knob gets a value it can take.
+    const float v = app.usableReal(*this);
+    if (QV_Wid* knob = app.widgets[KNOB]) QV_command("QV_Wid_Knob %o -val %f", knob, static_cast<double>(v));
+    std::snprintf(app.readout, sizeof app.readout, "%.0f Hz", static_cast<double>(app.cutoffOf(v)));
+    if (QV_Wid* text = app.widgets[VALUE_TEXT]) {
+        QV_command("QV_Wid_Text %o -text %s", text, app.readout);
         text->render();
         text->update();
     }
+}
+
+void QV_Application::FrequencyParam::run(QV_Application& app, int32_t bits)
+{
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    const float f = app.cutoffOf(app.usableReal(*this, v));
+    const QV_value hertz = QV_value::ofReal(f);
+    if (QV_Object* hipass = app.objects[HIPASS]) QV_Effect_Onepole::m_f(static_cast<QV_Effect_Onepole*>(hipass), hertz);
+    if (QV_Object* bapass = app.objects[BAPASS]) QV_Effect_Bapass::m_f(static_cast<QV_Effect_Bapass*>(bapass), hertz);
 }
 
 void QV_Application::SaveParam::changed(void* context)

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "plugin/application.h"
+#include "plugin/preset_file.h"
 #include "qv/core/command.h"
 #include "qv/gfx/win/win.h"
 
@@ -22,9 +24,9 @@ bool readValue(std::FILE* file, QV_value& param)
     return true;
 }
 
-bool writeValue(std::FILE* file, const QV_value& param)
+bool writeValue(std::FILE* file, const QV_Application::Param& param)
 {
-    const int32_t bits = param.value.i;
+    const int32_t bits = param.bits();
     unsigned char bytes[4];
     std::memcpy(bytes, &bits, sizeof bytes);
     return std::fwrite(bytes, 1, sizeof bytes, file) == sizeof bytes;
@@ -55,7 +57,7 @@ void QV_Application::releaseMouse()
 
 const char* QV_Application::readPresetFile(const char* path)
 {
-    std::FILE* file = std::fopen(path, "rb");
+    std::FILE* file = QV_preset_open_read(path);
     if (!file) return "Cannot open this file.";
     const char* message = nullptr;
     char header[QV_preset_header_length];
@@ -73,7 +75,10 @@ const char* QV_Application::readPresetFile(const char* path)
                 message = "Cannot read params from preset file.";
                 break;
             }
+            // The host hears of a loaded value as of an edit.
+            beginEdit(*param);
             param->changed(contextOf(*param));
+            endEdit(*param);
         }
     std::fclose(file);
     return message;
@@ -81,15 +86,18 @@ const char* QV_Application::readPresetFile(const char* path)
 
 const char* QV_Application::writePresetFile(const char* path)
 {
-    std::FILE* file = std::fopen(path, "wb");
+    // The old preset stays whole until the new one is complete on the disk.
+    std::string temp;
+    std::FILE* file = QV_preset_create_beside(path, temp);
     if (!file) return "Cannot open preset file.";
     const char* message = nullptr;
     if (std::fwrite(QV_product_string, 1, QV_preset_header_length, file) != QV_preset_header_length)
         message = "Cannot write header to preset file.";
-    // The values count as written only once they reached the file.
-    else if (!writeValue(file, state) || !writeValue(file, frequency) || std::fflush(file) != 0)
+    else if (!writeValue(file, state) || !writeValue(file, frequency))
         message = "Cannot write params to preset file.";
-    std::fclose(file);
+    if (!QV_preset_close_durably(file) && !message) message = "Cannot write params to preset file.";
+    if (!message && !QV_preset_replace(temp.c_str(), path)) message = "Cannot write params to preset file.";
+    if (message) std::remove(temp.c_str());
     return message;
 }
 

@@ -2,8 +2,9 @@
 # Installs every Debian package the build and the tests need. Idempotent:
 # runs apt-get only for packages that are missing, apt-get update only then.
 #   bash scripts/deps.sh          # everything the build and the product need
-#   bash scripts/deps.sh ci       # that and the third-party VST host the test suite uses
+#   bash scripts/deps.sh ci       # that and the third-party hosts the test suite uses
 #   bash scripts/deps.sh lmms     # only the third-party VST host used by end-to-end tests
+#   bash scripts/deps.sh linuxhosts  # only the Linux hosts and LV2 tools of the linuxhost tests
 # Other scripts may source this file and call qv_deps_lmms themselves.
 set -euo pipefail
 
@@ -20,6 +21,8 @@ QV_PKGS_BUILD=(
   libfreetype-dev libfontconfig-dev libsndfile1-dev libsox-dev
   clang libclang-rt-14-dev
   g++-mingw-w64-i686 mingw-w64-tools binutils-mingw-w64-i686
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  libx11-dev libxcb1-dev libxtst-dev lv2-dev fonts-dejavu-core
   man-db unzip
 )
 QV_PKGS_WINE=(
@@ -28,6 +31,8 @@ QV_PKGS_WINE=(
   libxrender1:i386 libxcursor1:i386 libxi6:i386 libxrandr2:i386
   libxinerama1:i386 libxcomposite1:i386 libxfixes3:i386
   libpulse0:i386 libasound2-plugins:i386 libgnutls30:i386
+  wine64 libxrender1 libxcursor1 libxi6 libxrandr2 libxinerama1 libxcomposite1 libxfixes3
+  libpulse0 libasound2-plugins libgnutls30
   pulseaudio pulseaudio-utils sox
 )
 
@@ -81,6 +86,13 @@ qv_deps_lmms() {
   $QV_SUDO apt-get install "${QV_APT_OPTS[@]}" lmms:i386
 }
 
+# Linux hosts for the plug-in and its LV2 bundle: lilv's command-line tools, jalv with a
+# private JACK server, Ardour 7 (run headless through its Lua interpreter).
+QV_PKGS_LINUXHOSTS=(lilv-utils sordi jalv jackd2 ardour)
+qv_deps_linuxhosts() {
+  qv_apt_install "${QV_PKGS_LINUXHOSTS[@]}"
+}
+
 qv_deps_run() {
   # Serialise concurrent runs of this script on one machine.
   exec 9>"${TMPDIR:-/tmp}/vorn-deps.lock"
@@ -88,8 +100,9 @@ qv_deps_run() {
   case "${1:-all}" in
     all)  qv_deps_main ;;
     lmms) qv_deps_lmms ;;
-    ci)   qv_deps_main; qv_deps_lmms ;;
-    *)    echo "usage: deps.sh [all|lmms|ci]" >&2; return 2 ;;
+    linuxhosts) qv_deps_linuxhosts ;;
+    ci)   qv_deps_main; qv_deps_lmms; qv_deps_linuxhosts ;;
+    *)    echo "usage: deps.sh [all|lmms|linuxhosts|ci]" >&2; return 2 ;;
   esac
   exec 9>&-
 }

@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
 # Runs every test of the project, installing what it needs first:
 #   1. scripts/deps.sh (Debian packages; nothing to do when all are there)
-#   2. $BUILD_DIR (default build): the native tree with the Windows tree in
-#      $BUILD_DIR/windows; one ctest runs native tests and the tests under Wine
+#   2. $BUILD_DIR (default build): the native tree with the Windows trees in
+#      $BUILD_DIR/windows (i686) and $BUILD_DIR/windows64 (x86-64); one ctest runs
+#      native tests and the tests under 32- and 64-bit Wine
 #   3. $ASAN_BUILD_DIR (default build-asan): native tests with ASan + UBSan
+#   3b. $TSAN_BUILD_DIR (default build-tsan): the host-abuse tests (label abuse) with
+#      ThreadSanitizer; only their program and the plug-in are built
 #   4. $FUZZ_BUILD_DIR (default build-fuzz): every libFuzzer program fuzz_* of
-#      tests/fuzz, run for QV_FUZZ_SECONDS (default 60) in all
+#      tests/fuzz, from its committed seeds (tests/fuzz/corpus/<fuzzer>/) with its
+#      dictionary (tests/fuzz/<fuzzer>.dict), run for QV_FUZZ_SECONDS (default 80) in all
 # Exits non-zero when anything fails. Settings (environment):
-#   BUILD_DIR ASAN_BUILD_DIR FUZZ_BUILD_DIR  build trees
+#   BUILD_DIR ASAN_BUILD_DIR TSAN_BUILD_DIR FUZZ_BUILD_DIR  build trees
 #   JOBS                parallel jobs (default: nproc)
 #   QV_TEST_ASAN=0      skip the sanitizer pass
+#   QV_TEST_TSAN=0      skip the ThreadSanitizer pass
+#   QV_TEST_MAIN=0      skip the main tree (scripts/fuzz.sh fuzzes alone with it)
 #   QV_TEST_FUZZ=0      skip fuzzing
 #   QV_FUZZ_SECONDS=N   fuzzing time in all
+#   QV_FUZZ_EACH=N      seconds for each fuzzer instead (longer local runs)
 #   QV_WERROR=ON        warnings are errors
 #   QV_GENERATOR=Ninja  CMake generator of new trees (default Unix Makefiles)
 set -uo pipefail
@@ -20,11 +27,15 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 ROOT=$PWD
 BUILD_DIR=${BUILD_DIR:-build}
 ASAN_BUILD_DIR=${ASAN_BUILD_DIR:-build-asan}
+TSAN_BUILD_DIR=${TSAN_BUILD_DIR:-build-tsan}
 FUZZ_BUILD_DIR=${FUZZ_BUILD_DIR:-build-fuzz}
 JOBS=${JOBS:-$(nproc)}
 QV_TEST_ASAN=${QV_TEST_ASAN:-1}
+QV_TEST_TSAN=${QV_TEST_TSAN:-1}
 QV_TEST_FUZZ=${QV_TEST_FUZZ:-1}
-QV_FUZZ_SECONDS=${QV_FUZZ_SECONDS:-60}
+QV_TEST_MAIN=${QV_TEST_MAIN:-1}
+QV_FUZZ_SECONDS=${QV_FUZZ_SECONDS:-80}
+QV_FUZZ_EACH=${QV_FUZZ_EACH:-0}
 QV_WERROR=${QV_WERROR:-OFF}
 
 T_START=$SECONDS
@@ -65,9 +76,10 @@ build_tree() { # tree, then cmake configure options; 1 when configure failed
   return 0
 }
 
-run_ctest() { # tree
+run_ctest() { # tree, then ctest options (a label to select, ...)
   local tree=$1 log=$1/ctest.log line total failed
-  ctest --test-dir "$tree" --output-on-failure -j "$JOBS" 2>&1 | tee "$log"
+  shift
+  ctest --test-dir "$tree" --output-on-failure -j "$JOBS" "$@" 2>&1 | tee "$log"
   local rc=${PIPESTATUS[0]}
   line=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)
   if [ -n "$line" ]; then
@@ -90,13 +102,15 @@ fi
 phase_end
 
 # ---- 2. native + Windows under Wine -----------------------------------------
-phase_begin "build $BUILD_DIR (+windows)"
-if build_tree "$BUILD_DIR" -DQV_WITH_WINDOWS=ON -DQV_WINDOWS_KEEP_GOING=ON; then
+if [ "$QV_TEST_MAIN" != 0 ]; then
+  phase_begin "build $BUILD_DIR (+windows)"
+  if build_tree "$BUILD_DIR" -DQV_WITH_WINDOWS=ON -DQV_WINDOWS_KEEP_GOING=ON; then
+    phase_end
+    phase_begin "ctest $BUILD_DIR"
+    run_ctest "$BUILD_DIR"
+  fi
   phase_end
-  phase_begin "ctest $BUILD_DIR"
-  run_ctest "$BUILD_DIR"
 fi
-phase_end
 
 # ---- 3. sanitizers -----------------------------------------------------------
 if [ "$QV_TEST_ASAN" != 0 ]; then
@@ -105,6 +119,18 @@ if [ "$QV_TEST_ASAN" != 0 ]; then
     phase_end
     phase_begin "ctest $ASAN_BUILD_DIR"
     run_ctest "$ASAN_BUILD_DIR"
+  fi
+  phase_end
+fi
+
+# ---- 3b. threads -------------------------------------------------------------
+if [ "$QV_TEST_TSAN" != 0 ]; then
+  phase_begin "build $TSAN_BUILD_DIR"
+  if BUILD_TARGET="vorn_abuse vorn_native" build_tree "$TSAN_BUILD_DIR" -DQV_SANITIZE_THREAD=ON \
+       -DQV_WITH_WINDOWS=OFF -DQV_BENCH=OFF; then
+    phase_end
+    phase_begin "ctest $TSAN_BUILD_DIR"
+    run_ctest "$TSAN_BUILD_DIR" -L abuse
   fi
   phase_end
 fi
@@ -124,6 +150,7 @@ if [ "$QV_TEST_FUZZ" != 0 ] && [ -f "$ROOT/tests/fuzz/CMakeLists.txt" ]; then
       rounds=$(((n + par - 1) / par))
       each=$((QV_FUZZ_SECONDS / rounds))
       [ "$each" -lt 5 ] && each=5
+      [ "$QV_FUZZ_EACH" -gt 0 ] && each=$QV_FUZZ_EACH
       echo "test.sh: $n fuzzer(s), $each s each, $par at a time"
       mkdir -p "$FUZZ_BUILD_DIR/corpus" "$FUZZ_BUILD_DIR/artifacts" "$FUZZ_BUILD_DIR/logs"
       pids=()

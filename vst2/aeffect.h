@@ -155,7 +155,9 @@ enum VstPlugCategory : VstInt32 {
 // Text buffer sizes the requests use, terminating zero included.
 constexpr int kVstMaxParamStrLen = 8;
 constexpr int kVstMaxProgNameLen = 24;
-constexpr int kVstMaxStringLen = 64;  // effect name, vendor and product strings
+constexpr int kVstMaxEffectNameLen = 32;
+constexpr int kVstMaxVendorStrLen = 64;
+constexpr int kVstMaxProductStrLen = 64;
 
 // The interface version a 2.4 effect reports.
 constexpr VstInt32 kVstVersion = 2400;

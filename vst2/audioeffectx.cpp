@@ -7,6 +7,8 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
     switch (opcode) {
     case effCanBeAutomated:
         return canParameterBeAutomated(index) ? 1 : 0;
+    case effString2Parameter:
+        return text && string2parameter(index, text) ? 1 : 0;
     case effGetProgramNameIndexed:
         if (!text) return 0;
         return getProgramNameIndexed(static_cast<VstInt32>(value), index, text) ? 1 : 0;
@@ -34,4 +36,19 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
 bool AudioEffectX::sizeWindow(VstInt32 width, VstInt32 height)
 {
     return callMaster(audioMasterSizeWindow, width, height, nullptr, 0.0f) != 0;
+}
+
+void AudioEffectX::beginEdit(VstInt32 index)
+{
+    callMaster(audioMasterBeginEdit, index, 0, nullptr, 0.0f);
+}
+
+void AudioEffectX::automate(VstInt32 index, float value)
+{
+    callMaster(audioMasterAutomate, index, 0, nullptr, value);
+}
+
+void AudioEffectX::endEdit(VstInt32 index)
+{
+    callMaster(audioMasterEndEdit, index, 0, nullptr, 0.0f);
 }

@@ -1,11 +1,11 @@
 #pragma once
-// The in-memory stand-ins for device contexts, bitmaps and windows that the headless
-// surface, text and window code share.
+// The in-memory stand-ins for device contexts and bitmaps that the headless surface and
+// text code share with every window side (headless pictures, X11 windows).
 #include <cstdint>
 #include <vector>
 
-class QV_Win_Win32;
 struct HFONT__;
+struct HWND__;
 
 struct HBITMAP__ {
     int32_t width;
@@ -13,20 +13,8 @@ struct HBITMAP__ {
     std::vector<uint32_t> pixels;  // 0xAARRGGBB words, rows top to bottom
 };
 
-struct HWND__ {
-    HWND__* parent = nullptr;
-    int32_t x = 0;  // position inside the parent
-    int32_t y = 0;
-    int32_t width = 0;
-    int32_t height = 0;
-    std::vector<uint32_t> surface;  // the screen of a top-level window
-    QV_Win_Win32* owner = nullptr;  // the framework window of a child
-    int leaveRequests = 0;
-    std::vector<HWND__*> children;
-};
-
-// A memory device context draws into its bitmap, a window's into the window's part of the
-// top-level surface.
+// A memory device context draws into its bitmap, a window's into the pixels its window
+// side keeps for it.
 struct HDC__ {
     HBITMAP__* bitmap = nullptr;
     HWND__* window = nullptr;
@@ -42,3 +30,11 @@ struct QV_headless_area {
     int32_t height;
 };
 QV_headless_area QV_headless_dc_area(HDC__* dc);
+
+// The pixels a window's device context draws into; the window side owns them.
+QV_headless_area QV_platform_window_area(HWND__* window);
+
+// Whether the process is one of ours (tests and tools, with headless windows) rather than a
+// host's that loaded a plug-in (X11 windows): only our own may shut down process-wide
+// libraries such as fontconfig at exit.
+bool QV_platform_process_is_ours();

@@ -10,18 +10,7 @@ QV_headless_area QV_headless_dc_area(HDC__* dc)
     if (dc && dc->bitmap)
         return {dc->bitmap->pixels.data(), dc->bitmap->width, dc->bitmap->width, dc->bitmap->height};
     if (!dc || !dc->window) return {nullptr, 0, 0, 0};
-    // A window shows through its top-level window's surface, clipped to the surface.
-    int32_t x = 0, y = 0;
-    HWND__* top = dc->window;
-    for (; top->parent; top = top->parent) {
-        x += top->x;
-        y += top->y;
-    }
-    int32_t w = dc->window->width, h = dc->window->height;
-    if (x + w > top->width) w = top->width - x;
-    if (y + h > top->height) h = top->height - y;
-    if (x < 0 || y < 0 || w <= 0 || h <= 0) return {nullptr, 0, 0, 0};
-    return {top->surface.data() + static_cast<size_t>(y) * top->width + x, top->width, w, h};
+    return QV_platform_window_area(dc->window);
 }
 
 HBITMAP__* QV_platform_bitmap_create(const QV_Bitmap_Description& description, void** bits)
@@ -32,7 +21,12 @@ HBITMAP__* QV_platform_bitmap_create(const QV_Bitmap_Description& description, v
     if (w <= 0 || h <= 0 || description.biBitCount != 32) return nullptr;
     auto* bitmap = new (std::nothrow) HBITMAP__{w, h, {}};
     if (!bitmap) return nullptr;
-    bitmap->pixels.assign(static_cast<size_t>(w) * h, 0);
+    try {
+        bitmap->pixels.assign(static_cast<size_t>(w) * h, 0);
+    } catch (const std::exception&) {  // more pixels than memory (or than a vector holds)
+        delete bitmap;
+        return nullptr;
+    }
     *bits = bitmap->pixels.data();
     return bitmap;
 }

@@ -58,9 +58,11 @@ std::string fontFile(const char* face, bool bold, int* faceIndex)
         if (bold && fileExists(kTahomaBold)) return kTahomaBold;
         if (fileExists(kTahoma)) return kTahoma;
     }
-    // Fontconfig keeps its configuration and caches until FcFini: hand them back at exit,
-    // so leak checkers see only what is really left over.
-    static const bool releasedAtExit = std::atexit([] { FcFini(); }) == 0;
+    // Fontconfig keeps its configuration and caches until FcFini: our own programs hand them
+    // back at exit, so leak checkers see only what is really left over. A host's process
+    // may still be using them (a GTK host asserts in FcFini), so a plug-in leaves them be.
+    static const bool releasedAtExit =
+        QV_platform_process_is_ours() && std::atexit([] { FcFini(); }) == 0;
     (void)releasedAtExit;
     std::string file;
     FcPattern* pattern = FcPatternCreate();

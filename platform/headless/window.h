@@ -20,11 +20,14 @@ enum QV_headless_message {
     QV_HEADLESS_LBUTTONDOWN,
     QV_HEADLESS_LBUTTONUP,
     QV_HEADLESS_MOUSELEAVE,
+    QV_HEADLESS_TICK,         // one period of the window's tick passed
 };
 // Delivers a message to a framework window's child window, as its window procedure does.
 void QV_headless_send(HWND__* window, QV_headless_message message, int32_t x = 0, int32_t y = 0);
 
-// The window that has the mouse captured, or null.
+// The window that has the mouse captured on the calling thread, or null.
 HWND__* QV_headless_capture();
 // How often the window asked to be told when the mouse leaves it.
 int QV_headless_leave_requests(HWND__* window);
+// The period of the tick the window asked for in milliseconds, 0 when none.
+uint32_t QV_headless_tick_period(HWND__* window);

@@ -5,24 +5,24 @@
 #include <cstdio>
 
 #include "platform/win32/module.h"
-#include "qv/gfx/win/win32.h"
 
 namespace {
 
 char className[32];
+const UINT_PTR kTickTimer = 1;
 
 LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    auto* owner = reinterpret_cast<QV_Win_Win32*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (!owner) return DefWindowProcA(window, message, wParam, lParam);
+    auto* events = reinterpret_cast<QV_Window_Events*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (!events) return DefWindowProcA(window, message, wParam, lParam);
     const int32_t x = static_cast<int16_t>(LOWORD(lParam));
     const int32_t y = static_cast<int16_t>(HIWORD(lParam));
     switch (message) {
     case WM_PAINT: {
         PAINTSTRUCT paint;
         HDC dc = BeginPaint(window, &paint);
-        owner->paint(dc, QV_rect{paint.rcPaint.left, paint.rcPaint.top, paint.rcPaint.right,
-                                 paint.rcPaint.bottom});
+        events->paintMessage(dc, paint.rcPaint.left, paint.rcPaint.top, paint.rcPaint.right,
+                            paint.rcPaint.bottom);
         EndPaint(window, &paint);
         return 0;
     }
@@ -32,21 +32,34 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
         PostQuitMessage(0);
         return 0;
     case WM_MOUSEMOVE:
-        owner->mouseMoveMessage(x, y);
+        events->mouseMoveMessage(x, y);
         return 0;
     case WM_LBUTTONDOWN:
-        owner->buttonDownMessage(x, y);
+        events->buttonDownMessage(x, y);
         return 0;
     case WM_LBUTTONUP:
+        events->buttonUpMessage();
+        return 0;
     case WM_MOUSELEAVE:
-        owner->buttonUpMessage();
+        events->mouseLeaveMessage();
+        return 0;
+    case WM_TIMER:
+        if (wParam != kTickTimer) break;
+        events->tickMessage();
         return 0;
     default:
-        return DefWindowProcA(window, message, wParam, lParam);
+        break;
     }
+    return DefWindowProcA(window, message, wParam, lParam);
 }
 
 }  // namespace
+
+// Messages come through the message loop of the thread that made the window.
+bool QV_platform_window_own_thread()
+{
+    return false;
+}
 
 void QV_platform_window_class()
 {
@@ -67,14 +80,22 @@ void QV_platform_window_class()
     (void)registered;
 }
 
-HWND__* QV_platform_window_create(HWND__* parent, int32_t width, int32_t height, QV_Win_Win32* owner)
+HWND__* QV_platform_window_create(HWND__* parent, int32_t width, int32_t height, QV_Window_Events* events)
 {
     HWND window = CreateWindowExA(0, className, "Window",
                                   WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
                                   width, height, parent, nullptr, QV_platform_module(), nullptr);
-    if (window) SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(owner));
+    if (window) SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(events));
     return window;
 }
+
+void QV_platform_window_tick(HWND__* window, uint32_t milliseconds)
+{
+    SetTimer(window, kTickTimer, milliseconds > 0 ? milliseconds : 1, nullptr);
+}
+
+// Messages come on the thread that takes the window down, so none is in progress.
+void QV_platform_window_quiet(HWND__*) {}
 
 void QV_platform_window_destroy(HWND__* window)
 {

@@ -5,9 +5,11 @@
 // under Wine, applies neither the relocations nor the imports. Checks the real state and
 // does only what is missing: nothing at all in a DLL or in the running program. False when
 // the module cannot be made to run (it was moved and has no relocations, or an import is
-// missing).
+// missing). Any number of threads may call it at once: one starts the image, the others
+// wait until it has.
 //
 // It runs before anything that needs relocation, so its file is compiled without jump
 // tables, library call patterns, stack protection or exceptions, and it uses no literal,
-// no global and no imported function until the image is relocated and linked.
+// no global (but its start state, found by its offset in the image) and no imported
+// function until the image is relocated and linked.
 bool QV_selfstart();

@@ -1,13 +1,22 @@
 #pragma once
-// The binary interface between an ASIO host and an ASIO driver on 32-bit Windows: the
-// driver's COM interface, the records passed through it, its codes and sample types.
+// The binary interface between an ASIO host and an ASIO driver on 32- and 64-bit Windows:
+// the driver's COM interface, the records passed through it, its codes and sample types.
 // Written from the published layout; every record is checked against its size below.
 #include <windows.h>
 #include <unknwn.h>
 
-// Methods after the three of IUnknown take the object in ECX and pop their own stack
-// arguments, as the drivers' compilers generate them.
+#include <cstddef>
+
+// On 32-bit Windows the methods after the three of IUnknown take the object in ECX and pop
+// their own stack arguments, as the drivers' compilers generate them. 64-bit Windows has
+// one calling convention for every function, member or not, which is g++'s default there.
+#if defined(__i386__)
 #define QV_ASIO_METHOD __attribute__((thiscall))
+#elif defined(__x86_64__)
+#define QV_ASIO_METHOD
+#else
+#error "ASIO is declared for x86 and x86-64 Windows only"
+#endif
 
 typedef long QV_AsioError;  // QV_ASE_* below
 typedef long QV_AsioBool;   // 0 false, 1 true
@@ -68,6 +77,11 @@ enum : long {
     QV_ASIO_OVERLOAD = 15,
 };
 
+// The published layout packs the records to 4 bytes on both sizes. The records that go to
+// a driver lay out the same without it; the host's driver info would not on 64-bit, where
+// its pointer lies at byte 164.
+#pragma pack(push, 4)
+
 struct QV_AsioDriverInfo {
     long asioVersion;     // in: the host's interface version
     long driverVersion;   // out
@@ -105,10 +119,20 @@ struct QV_AsioCallbacks {
     void* (*bufferSwitchTimeInfo)(void* time, long index, QV_AsioBool directProcess);
 };
 
+#pragma pack(pop)
+
+#if defined(__i386__)
 static_assert(sizeof(QV_AsioDriverInfo) == 168, "driver info record");
-static_assert(sizeof(QV_AsioChannelInfo) == 52, "channel info record");
 static_assert(sizeof(QV_AsioBufferInfo) == 16, "buffer info record");
 static_assert(sizeof(QV_AsioCallbacks) == 16, "callbacks record");
+#else
+static_assert(offsetof(QV_AsioDriverInfo, sysRef) == 164, "driver info record");
+static_assert(sizeof(QV_AsioDriverInfo) == 172, "driver info record");
+static_assert(offsetof(QV_AsioBufferInfo, buffers) == 8, "buffer info record");
+static_assert(sizeof(QV_AsioBufferInfo) == 24, "buffer info record");
+static_assert(sizeof(QV_AsioCallbacks) == 32, "callbacks record");
+#endif
+static_assert(sizeof(QV_AsioChannelInfo) == 52, "channel info record");
 static_assert(sizeof(QV_AsioWide) == 8, "sample position");
 
 // The driver object. The class id of a driver doubles as the id of this interface.

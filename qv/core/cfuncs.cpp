@@ -29,12 +29,11 @@ const QV_status QV_ERROR_COMMAND_NOT_SPACE = "Not enough space for command resul
 
 static const char* const kModule = "QV_cfuncs";
 
-// Shared without a lock: reports come one at a time from the user-interface thread.
-static char reportBuffer[4096];
-
 int QV_error_func(const char* file, int line, const char* proc, const char* date, const char* time,
                   const char* message)
 {
+    // The caller's own: instances on several threads may report at once.
+    char reportBuffer[4096];
     std::snprintf(reportBuffer, sizeof reportBuffer,
                   "Error: %s\nFile: %s\nLine: %d\nProc: %s\nDate: %s\nTime: %s", message, file,
                   line, proc, date, time);

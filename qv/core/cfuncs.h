@@ -29,8 +29,8 @@ QV_API extern const QV_status QV_ERROR_COMMAND_NOT_FOUND;
 QV_API extern const QV_status QV_ERROR_COMMAND_NOT_PARAM;
 QV_API extern const QV_status QV_ERROR_COMMAND_NOT_SPACE;
 
-// Formats "Error/File/Line/Proc/Date/Time" into one process-wide 4096-byte buffer (a
-// longer report is cut) and shows it; returns the id of the button the user pressed.
+// Formats "Error/File/Line/Proc/Date/Time" into a 4096-byte buffer of the call (a longer
+// report is cut) and shows it; returns the id of the button the user pressed.
 QV_API int QV_error_func(const char* file, int line, const char* proc, const char* date,
                          const char* time, const char* message);
 

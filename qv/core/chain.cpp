@@ -8,9 +8,9 @@ QV_Chain::QV_Chain() : count(0)
     tail.prev = &head;
 }
 
-void QV_Chain::insert(QV_Chain_Item* item, QV_Chain_Item* before)
+bool QV_Chain::insert(QV_Chain_Item* item, QV_Chain_Item* before)
 {
-    if (item->chain) return;
+    if (item->chain || (before && before->chain != this)) return false;
     QV_Chain_Item* after = before ? before : &tail;
     item->prev = after->prev;
     item->next = after;
@@ -18,6 +18,7 @@ void QV_Chain::insert(QV_Chain_Item* item, QV_Chain_Item* before)
     after->prev = item;
     item->chain = this;
     ++count;
+    return true;
 }
 
 void QV_Chain::remove(QV_Chain_Item* item)

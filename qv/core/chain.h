@@ -27,9 +27,10 @@ public:
     QV_Chain(const QV_Chain&) = delete;
     QV_Chain& operator=(const QV_Chain&) = delete;
 
-    // Links the item in front of before (at the end when before is null); an item that
-    // is in a chain already stays where it is.
-    void insert(QV_Chain_Item* item, QV_Chain_Item* before = nullptr);
+    // Links the item in front of before (at the end when before is null). Refused, and
+    // false returned, for an item that is in a chain already (it stays where it is) and
+    // for a before item that this chain does not hold.
+    bool insert(QV_Chain_Item* item, QV_Chain_Item* before = nullptr);
     // Unlinks the item only when this chain holds it.
     void remove(QV_Chain_Item* item);
 

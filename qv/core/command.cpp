@@ -34,6 +34,10 @@ public:
 
     bool atEnd() const { return atEnd_; }
 
+    // Steps over the head word, which the class table matched in place: interning it would
+    // take a lock and, for a long name, allocate on every command.
+    void skip() { scan(); }
+
     // A placeholder or a scanned token; a word from the text beginning with "-" is an
     // option word (kind 1), other words are handed on as lasting copies.
     QV_value argument()
@@ -169,7 +173,7 @@ QV_status QV_vcommand(const char* command, va_list args)
             std::fflush(stdout);
             return QV_ERROR_COMMAND_NOT_FOUND;
         }
-        reader.argument();
+        reader.skip();
     }
 
     // Object step: act on a given object, or create one.
@@ -193,9 +197,7 @@ QV_status QV_vcommand(const char* command, va_list args)
         // A factory's word is the text from the word to the end of the command, so that
         // a factory can tell a last word from one that options follow.
         const char* word = reader.lastToken();
-        QV_specialobject =
-            token.kind != QV_KIND_TEXT ? nullptr : *word == '%' ? token.value.s : word;
-        object = factory();
+        object = factory(token.kind != QV_KIND_TEXT ? nullptr : *word == '%' ? token.value.s : word);
         if (!object) return unusable(command, "nothing to act on");
         object->options = table;
         object->command = command;

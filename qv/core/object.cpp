@@ -1,8 +1,11 @@
 #include "qv/core/object.h"
 
+#include "qv/core/family.h"
 #include "qv/core/options.h"
 
-QV_Object::~QV_Object() = default;
+QV_Object::QV_Object() { QV_Family<QV_Object>::join(this); }
+
+QV_Object::~QV_Object() { QV_Family<QV_Object>::leave(this); }
 
 QV_value QV_Object::m_delete(QV_Object* self, QV_value)
 {

@@ -4,7 +4,8 @@
 #include "qv/core/object.h"
 #include "qv/core/value.h"
 
-typedef QV_Object* (*QV_factory)();
+// A factory gets the word that followed the class name (see QV_vcommand), or null.
+typedef QV_Object* (*QV_factory)(const char* word);
 typedef QV_value (*QV_handler)(QV_Object* self, QV_value arg);
 
 struct QV_option {
@@ -35,7 +36,7 @@ QV_value QV_call_handler(QV_Object* self, QV_value arg)
 }
 
 template <class T>
-QV_Object* QV_create()
+QV_Object* QV_create(const char*)
 {
     return new T();
 }

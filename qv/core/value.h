@@ -29,7 +29,9 @@ public:
     int32_t kind;
     int32_t length;  // byte count of a pointed-to block, -1 otherwise
 
-    QV_value() : kind(QV_KIND_EMPTY), length(-1) { value.p = nullptr; }
+    // Constant: QV_EMPTY is ready before any constructor of the module has run, and a host
+    // that loads the module on several threads at once never sees it half made.
+    constexpr QV_value() : value{}, kind(QV_KIND_EMPTY), length(-1) {}
     QV_value(const QV_value&) = default;
     QV_value& operator=(const QV_value&) = default;
 

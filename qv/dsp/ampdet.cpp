@@ -78,11 +78,11 @@ void QV_Effect_Ampdet::clockChanged()
 
 void QV_Effect_Ampdet::reset() { envelope = 0; }
 
-QV_value QV_Effect_Ampdet::m_i(QV_Effect_Ampdet* self, QV_value arg) { return bufferOption(self->input, arg); }
+QV_value QV_Effect_Ampdet::m_i(QV_Effect_Ampdet* self, QV_value arg) { return bufferOption(self, self->input, arg); }
 
-QV_value QV_Effect_Ampdet::m_o(QV_Effect_Ampdet* self, QV_value arg) { return bufferOption(self->output, arg); }
+QV_value QV_Effect_Ampdet::m_o(QV_Effect_Ampdet* self, QV_value arg) { return bufferOption(self, self->output, arg); }
 
-QV_value QV_Effect_Ampdet::m_a(QV_Effect_Ampdet* self, QV_value arg) { return bufferOption(self->rectified, arg); }
+QV_value QV_Effect_Ampdet::m_a(QV_Effect_Ampdet* self, QV_value arg) { return bufferOption(self, self->rectified, arg); }
 
 QV_value QV_Effect_Ampdet::m_f1(QV_Effect_Ampdet* self, QV_value arg)
 {

@@ -5,6 +5,8 @@
 #include <limits>
 #include <mutex>
 #include <new>
+#include <iterator>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "qv/core/cfuncs.h"
@@ -22,29 +24,84 @@ void crossfade(int32_t* main, const int32_t* from, const int32_t* to, int32_t n)
         main[j] = static_cast<int32_t>((from[j] * (count - j) + to[j] * j) / count);
 }
 
-// Every buffer alive. Buffers come and go on the threads that issue commands, never on
-// the audio thread.
+// Every buffer alive, and every effect slot bound to one. Buffers come and go, and slots
+// are bound, on the threads that issue commands, never on the audio thread; the lock is
+// shared by all instances but held only for these few steps.
 class Registry {
 public:
-    void add(const void* b)
+    void add(const QV_Buffer* b)
     {
         std::lock_guard<std::mutex> hold(lock_);
         buffers_.insert(b);
     }
-    void remove(const void* b)
+
+    // The buffer's end: every slot bound to it is cleared and forgotten.
+    void remove(const QV_Buffer* b)
     {
         std::lock_guard<std::mutex> hold(lock_);
         buffers_.erase(b);
+        const auto users = users_.equal_range(b);
+        for (auto u = users.first; u != users.second; ++u) {
+            *u->second = nullptr;
+            slots_.erase(u->second);
+        }
+        users_.erase(users.first, users.second);
     }
+
     bool has(const void* b)
     {
         std::lock_guard<std::mutex> hold(lock_);
         return buffers_.count(b) != 0;
     }
 
+    bool bind(const QV_Effect* owner, QV_Buffer** slot, const void* candidate)
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (candidate && !buffers_.count(candidate)) return false;
+        unbind(slot);
+        *slot = static_cast<QV_Buffer*>(const_cast<void*>(candidate));
+        if (*slot) {
+            slots_[slot] = Binding{*slot, owner};
+            users_.emplace(*slot, slot);
+        }
+        return true;
+    }
+
+    void unbindAll(const QV_Effect* owner)
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        for (auto s = slots_.begin(); s != slots_.end();) {
+            const auto next = std::next(s);
+            if (s->second.owner == owner) unbind(s->first);
+            s = next;
+        }
+    }
+
 private:
+    struct Binding {
+        const QV_Buffer* buffer;
+        const QV_Effect* owner;
+    };
+
+    // Forgets the slot's binding, found by the slot's address: what the slot holds now is
+    // not trusted, code may have written it directly.
+    void unbind(QV_Buffer** slot)
+    {
+        const auto s = slots_.find(slot);
+        if (s == slots_.end()) return;
+        const auto users = users_.equal_range(s->second.buffer);
+        for (auto u = users.first; u != users.second; ++u)
+            if (u->second == slot) {
+                users_.erase(u);
+                break;
+            }
+        slots_.erase(s);
+    }
+
     std::mutex lock_;
     std::unordered_set<const void*> buffers_;
+    std::unordered_map<QV_Buffer**, Binding> slots_;
+    std::unordered_multimap<const QV_Buffer*, QV_Buffer**> users_;
 };
 
 Registry& registry()
@@ -55,11 +112,11 @@ Registry& registry()
 
 }  // namespace
 
-QV_Buffer::QV_Buffer(int32_t r) : pipeItem(this)
+QV_Buffer::QV_Buffer(int32_t r) : pipeItem(this), followItem(this)
 {
     registry().add(this);
     resize(r);
-    if (QV_Soundpipe::current) QV_Soundpipe::current->buffers.insert(&pipeItem);
+    if (QV_Soundpipe* p = QV_Soundpipe::current) p->buffers.insert(&pipeItem);
 }
 
 QV_Buffer::~QV_Buffer()
@@ -67,6 +124,14 @@ QV_Buffer::~QV_Buffer()
     registry().remove(this);
     release();
     if (pipeItem.chain) pipeItem.chain->remove(&pipeItem);
+    follow(nullptr);
+}
+
+void QV_Buffer::follow(QV_Soundpipe* followed)
+{
+    if (followItem.chain) followItem.chain->remove(&followItem);
+    pipe = followed;
+    if (followed) followed->followers.insert(&followItem);
 }
 
 void QV_Buffer::release()
@@ -78,6 +143,13 @@ void QV_Buffer::release()
 }
 
 bool QV_Buffer::alive(const void* candidate) { return registry().has(candidate); }
+
+bool QV_Buffer::bind(const QV_Effect* owner, QV_Buffer*& slot, const void* candidate)
+{
+    return registry().bind(owner, &slot, candidate);
+}
+
+void QV_Buffer::unbindAll(const QV_Effect* owner) { registry().unbindAll(owner); }
 
 int32_t QV_Buffer::length() const
 {
@@ -108,7 +180,7 @@ bool QV_Buffer::resize(int32_t r)
         }
     }
     release();
-    pipe = follows;
+    follow(follows);
     if (!storage) {
         request = 0;
         return true;
@@ -144,7 +216,9 @@ QV_value QV_Buffer::m_l(QV_Buffer* self, QV_value arg)
 
 QV_value QV_Buffer::m_t(QV_Buffer* self, QV_value arg)
 {
-    if (arg.given()) self->name = arg.value.s;
+    // A name is a text, given as a word or through a pointer ("%s", "%o"); a number would
+    // be kept as an address and read as text by whoever asks for the name.
+    if (arg.kind == QV_KIND_TEXT || arg.kind == QV_KIND_OBJECT) self->name = arg.value.s;
     return QV_value::ofText(self->name);
 }
 

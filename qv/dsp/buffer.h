@@ -25,6 +25,7 @@ public:
     QV_Soundpipe* pipe = nullptr;  // the pipe whose block length is followed, or null
     int32_t handout = 0;  // last hand-out in this run: 0 plain, +1 switching on, -1 off
     QV_Chain_Item pipeItem;  // in the buffer chain of the pipe current at creation
+    QV_Chain_Item followItem;  // in the follower chain of the pipe followed, while one is
 
     explicit QV_Buffer(int32_t request = FOLLOW_PIPE);
     ~QV_Buffer() override;
@@ -38,8 +39,15 @@ public:
     bool resize(int32_t request);
 
     // Whether a buffer lives at this address; the candidate is compared, never followed.
-    // Options that name a buffer use it to refuse other objects.
     static bool alive(const void* candidate);
+
+    // Points an effect's buffer slot at the candidate when that is a live buffer or null;
+    // refuses anything else (false, the slot unchanged). A bound slot is cleared when its
+    // buffer is deleted, so the effect sees no buffer and does nothing rather than use
+    // freed samples; the check costs the audio thread nothing.
+    static bool bind(const QV_Effect* owner, QV_Buffer*& slot, const void* candidate);
+    // Forgets every slot the effect bound (its end); the slots are not read.
+    static void unbindAll(const QV_Effect* owner);
 
     // The samples the effect is to read or write in this run (null for a null buffer),
     // carrying out the switching crossfade. A null effect is a steady reader.
@@ -52,6 +60,7 @@ public:
 
 private:
     void release();
+    void follow(QV_Soundpipe* followed);
 };
 
 QV_API extern const QV_option QV_Buffer_options[];

@@ -38,11 +38,13 @@ void QV_Effect_Zero::process()
     if (n > 0) std::memset(out, 0, sizeof(int32_t) * static_cast<size_t>(n));
 }
 
-QV_value QV_Effect_Zero::m_o(QV_Effect_Zero* self, QV_value arg) { return bufferOption(self->output, arg); }
+QV_value QV_Effect_Zero::m_o(QV_Effect_Zero* self, QV_value arg) { return bufferOption(self, self->output, arg); }
 
 int32_t QV_Effect_Copy::count(int32_t inputLength, int32_t is, int32_t outputLength, int32_t os)
 {
     if (inputLength <= 0 || outputLength <= 0 || is <= 0 || os <= 0) return 0;
+    // Every block of a plain copy comes here: no divisions for it.
+    if (is == 1 && os == 1) return inputLength < outputLength ? inputLength : outputLength;
     const int64_t fromInput = inputLength / is;
     const int64_t intoOutput = (static_cast<int64_t>(outputLength) + os - 1) / os;
     return static_cast<int32_t>(fromInput < intoOutput ? fromInput : intoOutput);
@@ -62,9 +64,9 @@ void QV_Effect_Copy::process()
         QV_with_mode(mode, [&](auto m) { stridedCopyKernel<decltype(m)>(out, in, n, is, os); });
 }
 
-QV_value QV_Effect_Copy::m_i(QV_Effect_Copy* self, QV_value arg) { return bufferOption(self->input, arg); }
+QV_value QV_Effect_Copy::m_i(QV_Effect_Copy* self, QV_value arg) { return bufferOption(self, self->input, arg); }
 
-QV_value QV_Effect_Copy::m_o(QV_Effect_Copy* self, QV_value arg) { return bufferOption(self->output, arg); }
+QV_value QV_Effect_Copy::m_o(QV_Effect_Copy* self, QV_value arg) { return bufferOption(self, self->output, arg); }
 
 QV_value QV_Effect_Copy::m_is(QV_Effect_Copy* self, QV_value arg) { return strideOption(self->inputStride, arg); }
 

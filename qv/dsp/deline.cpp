@@ -141,7 +141,7 @@ void QV_Effect_Deline::reset() { std::memset(memory, 0, sizeof memory); }
 QV_value QV_Effect_Deline::m_i(QV_Effect_Deline* self, QV_value arg)
 {
     self->initialized = false;
-    return bufferOption(self->input, arg);
+    return bufferOption(self, self->input, arg);
 }
 
 QV_value QV_Effect_Deline::m_g(QV_Effect_Deline* self, QV_value arg)
@@ -164,7 +164,7 @@ QV_value QV_Effect_Deline::m_go(QV_Effect_Deline* self, QV_value arg)
 {
     self->initialized = false;
     QV_Effect_Deline_Group* g = self->currentGroup;
-    return g ? bufferOption(g->output, arg) : QV_value::ofObject(nullptr);
+    return g ? bufferOption(self, g->output, arg) : QV_value::ofObject(nullptr);
 }
 
 QV_value QV_Effect_Deline::m_ga(QV_Effect_Deline* self, QV_value arg)

@@ -85,9 +85,9 @@ void QV_Effect_Dist::clockChanged() { recomputeRate(); }
 
 void QV_Effect_Dist::reset() { bias = 0; }
 
-QV_value QV_Effect_Dist::m_i(QV_Effect_Dist* self, QV_value arg) { return bufferOption(self->input, arg); }
+QV_value QV_Effect_Dist::m_i(QV_Effect_Dist* self, QV_value arg) { return bufferOption(self, self->input, arg); }
 
-QV_value QV_Effect_Dist::m_o(QV_Effect_Dist* self, QV_value arg) { return bufferOption(self->output, arg); }
+QV_value QV_Effect_Dist::m_o(QV_Effect_Dist* self, QV_value arg) { return bufferOption(self, self->output, arg); }
 
 QV_value QV_Effect_Dist::m_d(QV_Effect_Dist* self, QV_value arg)
 {

@@ -18,6 +18,7 @@ QV_Effect::QV_Effect() : pipeItem(this)
 
 QV_Effect::~QV_Effect()
 {
+    QV_Buffer::unbindAll(this);
     if (!pipe) return;
     if (pipe->insertPoint == this) pipe->insertPoint = nullptr;
     pipe->effects.remove(&pipeItem);
@@ -30,6 +31,8 @@ void QV_Effect::init() { initialized = true; }
 void QV_Effect::clockChanged() {}
 
 void QV_Effect::reset() {}
+
+bool QV_Effect::processWith(QV_Effect*) { return false; }
 
 QV_value QV_Effect::m_before(QV_Effect* self, QV_value arg)
 {

@@ -8,6 +8,7 @@
 // from runLength(), then run one kernel chosen by mode (qv/dsp/mode.h). Derive
 // coefficients in clockChanged(), clear the signal state in reset(), and call the
 // class's own reset() at the end of its constructor.
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 
@@ -19,6 +20,10 @@
 #include "qv/dsp/mode.h"
 
 class QV_Soundpipe;
+
+// What effects keep apart: settings written by other threads and state the audio thread
+// writes on every block, on different cache lines, so neither slows the other.
+constexpr size_t QV_CACHE_LINE = 64;
 
 class QV_Effect : public QV_Object {
 public:
@@ -41,6 +46,15 @@ public:
     virtual void clockChanged();
     virtual void reset();
 
+    // For the pipe's one-pass rule (QV_Soundpipe::process): the one buffer the effect
+    // reads and the one it writes, when it has one of each; null otherwise.
+    virtual QV_Buffer* source() const { return nullptr; }
+    virtual QV_Buffer* target() const { return nullptr; }
+    // Runs this effect and then next over the block in one loop, with the same result as
+    // one after the other, when the effect has a joint kernel for next; returns false,
+    // having done nothing, otherwise.
+    virtual bool processWith(QV_Effect* next);
+
 protected:
     // The samples of a buffer for this run (null for a null buffer or one without
     // storage), through the buffer access operation.
@@ -58,14 +72,17 @@ protected:
         return touched.size() ? n : 0;
     }
 
-    // Store and report for an option that names a buffer (-i, -o, ...): given an
-    // argument, its value is kept as the buffer whatever the kind, when it is a buffer
-    // or null; any other object is refused and the setting stays.
-    static QV_value bufferOption(QV_Buffer*& slot, const QV_value& arg)
+    // Store and report for an option that names a buffer (-i, -o, ...) in a slot of the
+    // owner: given an argument, its value is kept as the buffer whatever the kind, when it
+    // is a buffer or null; any other object is refused and the setting stays. Deleting the
+    // buffer later clears the slot (QV_Buffer::bind).
+    static QV_value bufferOption(const QV_Effect* owner, QV_Buffer*& slot, const QV_value& arg)
     {
-        if (arg.given() && (!arg.value.p || QV_Buffer::alive(arg.value.p))) slot = static_cast<QV_Buffer*>(arg.value.p);
+        if (arg.given()) QV_Buffer::bind(owner, slot, arg.value.p);
         return QV_value::ofObject(slot);
     }
+    // Whether bufferOption keeps the argument (a buffer, or null): for options that do more.
+    static bool namesBuffer(const QV_value& arg) { return !arg.value.p || QV_Buffer::alive(arg.value.p); }
 
 public:
     static QV_value m_before(QV_Effect* self, QV_value arg);

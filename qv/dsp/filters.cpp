@@ -1,6 +1,7 @@
 #include "qv/dsp/filters.h"
 
 #include <cmath>
+#include <type_traits>
 
 #include "qv/dsp/fixed.h"
 #include "qv/dsp/mode.h"
@@ -11,63 +12,136 @@ constexpr long double PI_EXTENDED = 3.141592653589793238462643383279502884L;
 constexpr double PI = 3.141592653589793238462643383279502884;
 
 // One step of the one-pole low-pass (s, x Q30; k unsigned Q32): s += (x - s) * k / 2^32,
-// the signed difference biased by 2^31 into one unsigned multiply and the bias k / 2
-// taken off again.
-inline uint32_t onepoleStep(uint32_t s, uint32_t x, uint32_t k, uint32_t halfK)
+// the difference saturated and the step rounded away from zero, so s reaches a constant
+// input exactly and stays within the range of its input. s joins the product as its
+// upper word, so the recursion is one multiply, one add and one shift.
+// The signed product d * k is taken as the unsigned (d + 2^31) * k less 2^31 k (one
+// 32 x 32 multiply on any target; the caller hoists kBias = 2^31 k out of its loop), and
+// adding 2^32 - 1 before the shift rounds a positive step up.
+inline int32_t onepoleStep(int32_t s, int32_t x, uint32_t k, int64_t kBias)
 {
-    return s + (QV_mulhi_u32(x - s + 0x80000000u, k) - halfK);
+    const int32_t d = QV_sub_sat32(x, s);
+    const uint64_t biased = static_cast<uint64_t>(static_cast<uint32_t>(d) ^ 0x80000000u) * k;
+    const int64_t up = d > 0 ? int64_t{0xFFFFFFFF} : 0;
+    const int64_t sum = static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(s)) << 32) + up - kBias;
+    return static_cast<int32_t>((static_cast<int64_t>(biased) + sum) >> 32);
 }
 
-// High-pass, Q30: out = x - s with s just stepped. Returns the state.
-int32_t hipassKernel(int32_t* out, const int32_t* in, int32_t n, uint32_t k, int32_t state)
+inline int64_t onepoleBias(uint32_t k) { return static_cast<int64_t>(k) << 31; }
+
+// High-pass, Q30: out = x - s with s just stepped, saturated. Returns the state.
+int32_t hipassKernel(int32_t* out, const int32_t* in, int32_t n, uint32_t k, int32_t s)
 {
-    const uint32_t halfK = k >> 1;
-    uint32_t s = QV_word32(state);
+    const int64_t kBias = onepoleBias(k);
     for (int32_t j = 0; j < n; ++j) {
-        const uint32_t x = QV_word32(in[j]);
-        s = onepoleStep(s, x, k, halfK);
-        out[j] = QV_wrap(x - s);
+        const int32_t x = in[j];
+        s = onepoleStep(s, x, k, kBias);
+        out[j] = QV_sub_sat32(x, s);
     }
-    return QV_wrap(s);
+    return s;
 }
 
 // Low-pass, Q30: combines s with the output by the mode. Returns the state.
 template <class M>
-int32_t lopassKernel(int32_t* out, const int32_t* in, int32_t n, uint32_t k, int32_t state)
+int32_t lopassKernel(int32_t* out, const int32_t* in, int32_t n, uint32_t k, int32_t s)
 {
-    const uint32_t halfK = k >> 1;
-    uint32_t s = QV_word32(state);
+    const int64_t kBias = onepoleBias(k);
     for (int32_t j = 0; j < n; ++j) {
-        s = onepoleStep(s, QV_word32(in[j]), k, halfK);
-        out[j] = M::combine(out[j], QV_wrap(s));
+        s = onepoleStep(s, in[j], k, kBias);
+        out[j] = M::combine(out[j], s);
     }
-    return QV_wrap(s);
+    return s;
 }
 
-// Band-pass, Q30 samples, coefficients with c.fraction fraction bits (Q31 in the plain
-// range): y = C2 (x - x2) - y2 + C1 y2 + 2 y1 - 2 C0 y1, wrapping on 32 bits.
-template <class M>
-void bandpassKernel(int32_t* out, const int32_t* in, int32_t n, QV_Effect_Bapass::Coefficients c,
-                    int32_t* state)
-{
-    const int32_t c0 = c.c0, c1 = c.c1, c2 = c.c2, bits = c.fraction;
-    uint32_t x1 = QV_word32(state[0]), x2 = QV_word32(state[1]);
-    uint32_t y1 = QV_word32(state[2]), y2 = QV_word32(state[3]);
-    for (int32_t j = 0; j < n; ++j) {
-        const uint32_t x = QV_word32(in[j]);
-        const uint32_t t = QV_word32(QV_mul_q(QV_wrap(x - x2), c2, bits));
-        const uint32_t y = t - y2 + QV_word32(QV_mul_q(QV_wrap(y2), c1, bits)) + 2u * y1 -
-                           2u * QV_word32(QV_mul_q(QV_wrap(y1), c0, bits));
+// Band-pass, Q30 samples, coefficients with f fraction bits (Q31 in the plain range):
+// y = C2 (x - x2) + C1 y2 - 2 C0 y1 + 2 y1 - y2. The three products are summed exactly in
+// one accumulator at half their scale, Q(f + 29), and rounded once to the nearest Q30
+// step; what the rounding leaves (r, Q(f + 29)) goes back in through the near-unity part
+// of the recursion, 2 r1 - r2, as if the history had f - 1 more bits. Without that,
+// rounding errors multiplied by the recursion's gain at DC, e + g, leave a constant
+// output after the input stops. x - x2 and y saturate where 32 bits would wrap.
+//
+// In the loop the remainders are kept offset by half a step, r + 2^(f - 2): the rounding
+// half then cancels out of 2 r1 - r2 + half, the step is the accumulator's upper part and
+// the remainder its lower bits. FRACTION is the fraction as a constant (the shift then
+// costs nothing on the y1 chain), or 0 for c.fraction.
+template <int32_t FRACTION>
+struct BandpassLoop {
+    int32_t c0, c1, c2;
+    int32_t shift;
+    int32_t half, low;
+    int32_t x1, x2, y1, y2;
+    int32_t r1, r2;  // in [0, 2^(f - 1)): 32 bits hold them and 2 r1 - r2
+
+    BandpassLoop(const QV_Effect_Bapass::Coefficients& c, const QV_Effect_Bapass& state)
+        : c0(c.c0), c1(c.c1), c2(c.c2), shift((FRACTION ? FRACTION : c.fraction) - 1),
+          half(int32_t{1} << (shift - 1)), low((int32_t{1} << shift) - 1), x1(state.x1), x2(state.x2),
+          y1(state.y1), y2(state.y2), r1(state.r1 + half), r2(state.r2 + half)
+    {
+    }
+    void save(QV_Effect_Bapass& state) const
+    {
+        state.x1 = x1;
+        state.x2 = x2;
+        state.y1 = y1;
+        state.y2 = y2;
+        state.r1 = r1 - half;
+        state.r2 = r2 - half;
+    }
+    int32_t step(int32_t x)
+    {
+        const int64_t feed = ((int64_t{QV_sub_sat32(x, x2)} * c2 + int64_t{y2} * c1) >> 1) + (2 * r1 - r2);
+        const int64_t acc = feed - int64_t{y1} * c0;
+        const int32_t y = QV_saturate((acc >> (FRACTION ? FRACTION - 1 : shift)) + 2 * int64_t{y1} - y2);
         x2 = x1;
         x1 = x;
         y2 = y1;
         y1 = y;
-        out[j] = M::combine(out[j], QV_wrap(y));
+        r2 = r1;
+        r1 = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(acc))) & low;
+        return y;
     }
-    state[0] = QV_wrap(x1);
-    state[1] = QV_wrap(x2);
-    state[2] = QV_wrap(y1);
-    state[3] = QV_wrap(y2);
+};
+
+// The band-pass alone: combines y with the output by the mode, saturated.
+template <class M, int32_t FRACTION>
+void bandpassKernel(int32_t* out, const int32_t* in, int32_t n, const QV_Effect_Bapass::Coefficients& c,
+                    QV_Effect_Bapass& state)
+{
+    BandpassLoop<FRACTION> bp(c, state);
+    for (int32_t j = 0; j < n; ++j) out[j] = M::clamp(out[j], bp.step(in[j]));
+    bp.save(state);
+}
+
+// The high-pass and then the band-pass from the same input into the same output, in one
+// loop: the two recursions overlap. The same bits as the two kernels one after the other.
+template <class M, int32_t FRACTION>
+int32_t hipassBandpassKernel(int32_t* out, const int32_t* in, int32_t n, uint32_t k, int32_t s,
+                             const QV_Effect_Bapass::Coefficients& c, QV_Effect_Bapass& state)
+{
+    BandpassLoop<FRACTION> bp(c, state);
+    const int64_t kBias = onepoleBias(k);
+#pragma GCC unroll 4
+    for (int32_t j = 0; j < n; ++j) {
+        const int32_t x = in[j];
+        s = onepoleStep(s, x, k, kBias);
+        out[j] = M::clamp(QV_sub_sat32(x, s), bp.step(x));
+    }
+    bp.save(state);
+    return s;
+}
+
+// Runs kernel(M{}, F{}) with the mode's combine type and the fraction as a constant for
+// the plain Q31 range (0 otherwise).
+template <class Kernel>
+void withModeAndFraction(int32_t mode, int32_t fraction, Kernel&& kernel)
+{
+    QV_with_mode(mode, [&](auto m) {
+        if (fraction == 31)
+            kernel(m, std::integral_constant<int32_t, 31>{});
+        else
+            kernel(m, std::integral_constant<int32_t, 0>{});
+    });
 }
 
 // The analog prototype in sample units: e = fs / (2 Q w0), g = fs^2 / w0^2.
@@ -85,14 +159,15 @@ Prototype prototype(double f, double q, double fs)
     return {fs * c * 0.5, fs * d * fs};
 }
 
-// The three coefficients with the given fraction bits, when all of them fit in 32 bits.
-bool quantize(const Prototype& p, int32_t bits, QV_Effect_Bapass::Coefficients& out)
+// The three coefficients with the given fraction bits, when all of them fit in 32 bits;
+// gain scales the band-pass's output (C2).
+bool quantize(const Prototype& p, int32_t bits, double gain, QV_Effect_Bapass::Coefficients& out)
 {
     const double sum = p.e + p.g;
     const double values[3] = {
         (2 * p.e + 1) / sum * std::ldexp(1.0, bits - 1),
         2 * p.e / sum * std::ldexp(1.0, bits),
-        p.e / sum * std::ldexp(1.0, bits),
+        p.e / sum * std::ldexp(1.0, bits) * gain,
     };
     for (double v : values)
         if (!(std::trunc(v) >= -2147483648.0 && std::trunc(v) <= 2147483647.0)) return false;
@@ -126,6 +201,21 @@ void QV_Effect_Hipass::process()
     s = hipassKernel(out, in, runLength({input, output}), k, s);
 }
 
+bool QV_Effect_Hipass::processWith(QV_Effect* next)
+{
+    auto* bandpass = dynamic_cast<QV_Effect_Bapass*>(next);
+    if (!bandpass || !input || !output) return false;
+    int32_t* out = samples(output);
+    const int32_t* in = samples(input);
+    const int32_t n = runLength({input, output});
+    const QV_Effect_Bapass::Coefficients c = bandpass->blockCoefficients();
+    const uint32_t a = k;
+    withModeAndFraction(bandpass->mode, c.fraction, [&](auto m, auto fraction) {
+        s = hipassBandpassKernel<decltype(m), decltype(fraction)::value>(out, in, n, a, s, c, *bandpass);
+    });
+    return true;
+}
+
 void QV_Effect_Lopass::process()
 {
     if (!input || !output) return;
@@ -136,9 +226,9 @@ void QV_Effect_Lopass::process()
     QV_with_mode(mode, [&](auto m) { s = lopassKernel<decltype(m)>(out, in, n, a, s); });
 }
 
-QV_value QV_Effect_Onepole::m_i(QV_Effect_Onepole* self, QV_value arg) { return bufferOption(self->input, arg); }
+QV_value QV_Effect_Onepole::m_i(QV_Effect_Onepole* self, QV_value arg) { return bufferOption(self, self->input, arg); }
 
-QV_value QV_Effect_Onepole::m_o(QV_Effect_Onepole* self, QV_value arg) { return bufferOption(self->output, arg); }
+QV_value QV_Effect_Onepole::m_o(QV_Effect_Onepole* self, QV_value arg) { return bufferOption(self, self->output, arg); }
 
 QV_value QV_Effect_Onepole::m_f(QV_Effect_Onepole* self, QV_value arg)
 {
@@ -157,13 +247,21 @@ QV_Effect_Bapass::Coefficients QV_Effect_Bapass::design(double f, double q, int3
     if (q == 0.0 || q == 1.0 || f == 0.0 || clock == 0) return previous;
     const double fs = clock;
     Coefficients c;
-    if (quantize(prototype(f, q, fs), 31, c)) return c;
+    c.omega = QV_low32(f / fs * 4294967296.0);
+    if (quantize(prototype(f, q, fs), 31, 1.0, c)) return c;
     // C0 has reached 1: keep the difference equation with fewer fraction bits, at a
-    // design frequency where it is still stable.
-    if (fs > 0 && f > HIGHEST_DESIGN_RATIO * fs) f = HIGHEST_DESIGN_RATIO * fs;
+    // design frequency where it is still stable. Beyond that the band-pass's gain falls
+    // as the one-pole's does at low frequencies (1 / f), so that the high-pass it is
+    // subtracted from keeps attenuating rather than passing the band-pass back out.
+    double gain = 1.0;
+    if (fs > 0 && f > HIGHEST_DESIGN_RATIO * fs) {
+        gain = HIGHEST_DESIGN_RATIO * fs / f;
+        f = HIGHEST_DESIGN_RATIO * fs;
+        c.omega = QV_low32(HIGHEST_DESIGN_RATIO * 4294967296.0);
+    }
     const Prototype p = prototype(f, q, fs);
-    for (int32_t bits = 30; bits > 0; --bits)
-        if (quantize(p, bits, c)) return c;
+    for (int32_t bits = 30; bits > 1; --bits)
+        if (quantize(p, bits, gain, c)) return c;
     // Nothing finite to represent (an infinite frequency): keep what there was.
     return previous;
 }
@@ -177,7 +275,28 @@ void QV_Effect_Bapass::redesign()
 
 void QV_Effect_Bapass::clockChanged() { redesign(); }
 
-void QV_Effect_Bapass::reset() { x1 = x2 = y1 = y2 = 0; }
+void QV_Effect_Bapass::reset() { x1 = x2 = y1 = y2 = r1 = r2 = 0; }
+
+// A new design takes over the output and its slope as the filter's own time measures
+// it: the slope y1 - y2 scales with the design frequency. That keeps both states of
+// the equivalent state-variable filter, whose stored energy a change of frequency never
+// raises; kept as it is, a slope built up at a high cutoff becomes a burst far beyond
+// full scale at a low one.
+void QV_Effect_Bapass::carryState(uint32_t omega)
+{
+    if (stateOmega != 0 && omega != 0 && omega != stateOmega) {
+        const int64_t slope = (int64_t{y1} - y2) * omega / stateOmega;
+        y2 = QV_saturate(y1 - slope);
+    }
+    stateOmega = omega;
+}
+
+QV_Effect_Bapass::Coefficients QV_Effect_Bapass::blockCoefficients()
+{
+    const Coefficients c = coefficients();
+    carryState(c.omega);
+    return c;
+}
 
 void QV_Effect_Bapass::process()
 {
@@ -185,18 +304,15 @@ void QV_Effect_Bapass::process()
     int32_t* out = samples(output);
     const int32_t* in = samples(input);
     const int32_t n = runLength({input, output});
-    const Coefficients c = coefficients();
-    int32_t state[4] = {x1, x2, y1, y2};
-    QV_with_mode(mode, [&](auto m) { bandpassKernel<decltype(m)>(out, in, n, c, state); });
-    x1 = state[0];
-    x2 = state[1];
-    y1 = state[2];
-    y2 = state[3];
+    const Coefficients c = blockCoefficients();
+    withModeAndFraction(mode, c.fraction, [&](auto m, auto fraction) {
+        bandpassKernel<decltype(m), decltype(fraction)::value>(out, in, n, c, *this);
+    });
 }
 
-QV_value QV_Effect_Bapass::m_i(QV_Effect_Bapass* self, QV_value arg) { return bufferOption(self->input, arg); }
+QV_value QV_Effect_Bapass::m_i(QV_Effect_Bapass* self, QV_value arg) { return bufferOption(self, self->input, arg); }
 
-QV_value QV_Effect_Bapass::m_o(QV_Effect_Bapass* self, QV_value arg) { return bufferOption(self->output, arg); }
+QV_value QV_Effect_Bapass::m_o(QV_Effect_Bapass* self, QV_value arg) { return bufferOption(self, self->output, arg); }
 
 QV_value QV_Effect_Bapass::m_f(QV_Effect_Bapass* self, QV_value arg)
 {

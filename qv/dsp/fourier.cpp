@@ -182,8 +182,7 @@ void QV_Fourier_Transform::backward(int32_t* out)
 
 QV_value QV_Fourier_Transform::m_i(QV_Fourier_Transform* self, QV_value arg)
 {
-    if (arg.given()) self->input = static_cast<QV_Buffer*>(arg.value.p);
-    return QV_value::ofObject(self->input);
+    return bufferOption(self, self->input, arg);
 }
 
 QV_value QV_Fourier_Transform::m_w(QV_Fourier_Transform* self, QV_value)

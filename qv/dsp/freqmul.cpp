@@ -180,9 +180,9 @@ void QV_Effect_Nefreqmul::reset()
     avgSlope = 0.0;
 }
 
-QV_value QV_Freqmul_Base::m_i(QV_Freqmul_Base* self, QV_value arg) { return bufferOption(self->in, arg); }
+QV_value QV_Freqmul_Base::m_i(QV_Freqmul_Base* self, QV_value arg) { return bufferOption(self, self->in, arg); }
 
-QV_value QV_Freqmul_Base::m_o(QV_Freqmul_Base* self, QV_value arg) { return bufferOption(self->out, arg); }
+QV_value QV_Freqmul_Base::m_o(QV_Freqmul_Base* self, QV_value arg) { return bufferOption(self, self->out, arg); }
 
 QV_value QV_Freqmul_Base::m_k(QV_Freqmul_Base* self, QV_value arg)
 {

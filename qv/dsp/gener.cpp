@@ -3,8 +3,7 @@
 #include <cmath>
 
 #include "qv/dsp/convert.h"
-
-uint64_t QV_Gener_White::randomState = 1;
+#include "qv/dsp/soundpipe.h"
 
 namespace {
 
@@ -43,10 +42,10 @@ void QV_Gener_White::process()
 {
     if (!output) return;
     int32_t* out = samples(output);
-    whiteKernel(out, runLength({output}), randomState);
+    whiteKernel(out, runLength({output}), pipe ? pipe->randomState : ownRandomState);
 }
 
-QV_value QV_Gener_White::m_o(QV_Gener_White* self, QV_value arg) { return bufferOption(self->output, arg); }
+QV_value QV_Gener_White::m_o(QV_Gener_White* self, QV_value arg) { return bufferOption(self, self->output, arg); }
 
 QV_Gener_Exp::QV_Gener_Exp() { reset(); }
 
@@ -61,7 +60,7 @@ void QV_Gener_Exp::process()
 
 void QV_Gener_Exp::reset() { count = 0; }
 
-QV_value QV_Gener_Exp::m_o(QV_Gener_Exp* self, QV_value arg) { return bufferOption(self->output, arg); }
+QV_value QV_Gener_Exp::m_o(QV_Gener_Exp* self, QV_value arg) { return bufferOption(self, self->output, arg); }
 
 QV_value QV_Gener_Exp::m_beg(QV_Gener_Exp* self, QV_value arg)
 {

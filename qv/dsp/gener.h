@@ -13,11 +13,9 @@ class QV_Gener : public QV_Effect {};
 // Uniform white noise over -2^30 .. 2^30 - 65536, in steps of 2^-14 of full scale.
 class QV_Gener_White : public QV_Gener {
 public:
-    // One 64-bit linear congruential generator for the whole process, never reseeded:
-    // z = z * 22695477 + 1 (mod 2^64); a draw is bits 32 to 62 of z.
-    static uint64_t randomState;
-
     QV_Buffer* output = nullptr;
+    // The source of a generator that belongs to no pipe (see QV_Soundpipe::randomState).
+    uint64_t ownRandomState = 1;
 
     void process() override;
 

@@ -17,8 +17,11 @@
 //     QV_with_mode(mode, [&](auto m) { lopassKernel<decltype(m)>(out, in, n, ...); });
 //
 // Effects that always write their result (the high-pass, the zero effect) use
-// QV_Mode_set directly, or plain stores.
+// QV_Mode_set directly, or plain stores. An effect whose output must not wrap (the
+// band-pass) uses M::clamp instead: the same combination, saturated to 32 bits.
 #include <cstdint>
+
+#include "qv/dsp/fixed.h"
 
 enum QV_mode_index : int32_t {
     QV_MODE_SET = 0,  // y
@@ -38,21 +41,27 @@ inline uint32_t QV_word32(int32_t sample) { return static_cast<uint32_t>(sample)
 
 struct QV_Mode_set {
     static int32_t combine(int32_t, int32_t y) { return y; }
+    static int32_t clamp(int32_t, int32_t y) { return y; }
 };
 struct QV_Mode_add {
     static int32_t combine(int32_t o, int32_t y) { return QV_wrap(QV_word32(o) + QV_word32(y)); }
+    static int32_t clamp(int32_t o, int32_t y) { return QV_add_sat32(o, y); }
 };
 struct QV_Mode_sub {
     static int32_t combine(int32_t o, int32_t y) { return QV_wrap(QV_word32(o) - QV_word32(y)); }
+    static int32_t clamp(int32_t o, int32_t y) { return QV_sub_sat32(o, y); }
 };
 struct QV_Mode_stn {
     static int32_t combine(int32_t, int32_t y) { return QV_wrap(0u - QV_word32(y)); }
+    static int32_t clamp(int32_t, int32_t y) { return QV_saturate(-int64_t{y}); }
 };
 struct QV_Mode_adn {
     static int32_t combine(int32_t o, int32_t y) { return QV_wrap(0u - (QV_word32(o) + QV_word32(y))); }
+    static int32_t clamp(int32_t o, int32_t y) { return QV_saturate(-(int64_t{o} + y)); }
 };
 struct QV_Mode_sbn {
     static int32_t combine(int32_t o, int32_t y) { return QV_wrap(QV_word32(y) - QV_word32(o)); }
+    static int32_t clamp(int32_t o, int32_t y) { return QV_sub_sat32(y, o); }
 };
 
 // Calls kernel(M{}) with the combine type of the given mode index; an index out of range

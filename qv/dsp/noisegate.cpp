@@ -154,7 +154,7 @@ bool QV_Fourier_Noisegate::resize(QV_Buffer* spectrum)
     const int32_t l = spectrum ? spectrum->length() : 0;
     if (l < 4 || l > 8192 || (l & (l - 1))) return false;
     OutsidePipes outside;
-    input = spectrum;
+    QV_Buffer::bind(this, input, spectrum);
     profile->resize(l / 4 + 1);
     gain->resize(l);
     const QV_value exponent = QV_value::ofInt(binaryDigits(l) - 3);
@@ -226,7 +226,7 @@ void QV_Fourier_Noisegate::applyKernel(QV_Buffer* out) const
 
 QV_value QV_Fourier_Noisegate::m_i(QV_Fourier_Noisegate* self, QV_value arg)
 {
-    if (arg.given()) self->resize(static_cast<QV_Buffer*>(arg.value.p));
+    if (arg.given() && namesBuffer(arg)) self->resize(static_cast<QV_Buffer*>(arg.value.p));
     return QV_value::ofObject(self->input);
 }
 
@@ -234,9 +234,8 @@ QV_value QV_Fourier_Noisegate::output(QV_Fourier_Noisegate* self, QV_Buffer*& sl
 {
     // A buffer made here may be in use elsewhere after it was replaced: it lives as long
     // as the gate.
-    if (arg.given()) {
-        slot = static_cast<QV_Buffer*>(arg.value.p);
-    } else if (!slot && self->input) {
+    if (arg.given()) return bufferOption(self, slot, arg);
+    if (!slot && self->input) {
         slot = QV_fourier_buffer(self->input->length());
         self->madeOutputs.push_back(slot);
     }
@@ -255,8 +254,8 @@ QV_value QV_Fourier_Noisegate::m_o2(QV_Fourier_Noisegate* self, QV_value arg)
 
 QV_value QV_Fourier_Noisegate::m_s(QV_Fourier_Noisegate* self, QV_value arg)
 {
-    if (arg.given()) {
-        self->signal = static_cast<QV_Buffer*>(arg.value.p);
+    if (arg.given() && namesBuffer(arg)) {
+        QV_Buffer::bind(self, self->signal, arg.value.p);
         QV_Fourier_Transform::m_i(self->analysis, arg);
         QV_Effect_Deline::m_i(self->delay, arg);
         self->delayed->resize(self->signal ? self->signal->length() : 0);

@@ -100,11 +100,11 @@ void QV_Effect_Oper::process()
     runOperator<AddSaturating, Div<false>>(mode, oper, out, a, Samples{b}, n);
 }
 
-QV_value QV_Effect_Oper::m_i1(QV_Effect_Oper* self, QV_value arg) { return bufferOption(self->input1, arg); }
+QV_value QV_Effect_Oper::m_i1(QV_Effect_Oper* self, QV_value arg) { return bufferOption(self, self->input1, arg); }
 
-QV_value QV_Effect_Oper::m_i2(QV_Effect_Oper* self, QV_value arg) { return bufferOption(self->input2, arg); }
+QV_value QV_Effect_Oper::m_i2(QV_Effect_Oper* self, QV_value arg) { return bufferOption(self, self->input2, arg); }
 
-QV_value QV_Effect_Oper::m_o(QV_Effect_Oper* self, QV_value arg) { return bufferOption(self->output, arg); }
+QV_value QV_Effect_Oper::m_o(QV_Effect_Oper* self, QV_value arg) { return bufferOption(self, self->output, arg); }
 
 QV_value QV_Effect_Oper::m_oper(QV_Effect_Oper* self, QV_value arg) { return operatorOption(self->oper, arg); }
 
@@ -117,9 +117,9 @@ void QV_Effect_Koef::process()
     runOperator<AddWrapping, Div<true>>(mode, oper, out, a, Constant{k}, n);
 }
 
-QV_value QV_Effect_Koef::m_i(QV_Effect_Koef* self, QV_value arg) { return bufferOption(self->input, arg); }
+QV_value QV_Effect_Koef::m_i(QV_Effect_Koef* self, QV_value arg) { return bufferOption(self, self->input, arg); }
 
-QV_value QV_Effect_Koef::m_o(QV_Effect_Koef* self, QV_value arg) { return bufferOption(self->output, arg); }
+QV_value QV_Effect_Koef::m_o(QV_Effect_Koef* self, QV_value arg) { return bufferOption(self, self->output, arg); }
 
 QV_value QV_Effect_Koef::m_oper(QV_Effect_Koef* self, QV_value arg) { return operatorOption(self->oper, arg); }
 

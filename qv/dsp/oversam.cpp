@@ -61,9 +61,9 @@ void QV_Effect_Oversam::reset()
     m0 = m1 = 0;
 }
 
-QV_value QV_Effect_Oversam::m_i(QV_Effect_Oversam* self, QV_value arg) { return bufferOption(self->input, arg); }
+QV_value QV_Effect_Oversam::m_i(QV_Effect_Oversam* self, QV_value arg) { return bufferOption(self, self->input, arg); }
 
-QV_value QV_Effect_Oversam::m_o(QV_Effect_Oversam* self, QV_value arg) { return bufferOption(self->output, arg); }
+QV_value QV_Effect_Oversam::m_o(QV_Effect_Oversam* self, QV_value arg) { return bufferOption(self, self->output, arg); }
 
 QV_value QV_Effect_Oversam::m_k(QV_Effect_Oversam* self, QV_value arg)
 {

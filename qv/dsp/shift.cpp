@@ -144,9 +144,9 @@ void QV_Pitch_Shifter::reset()
     std::memset(outputHistory, 0, sizeof outputHistory);
 }
 
-QV_value QV_Pitch_Shifter::m_i(QV_Pitch_Shifter* self, QV_value arg) { return bufferOption(self->input, arg); }
+QV_value QV_Pitch_Shifter::m_i(QV_Pitch_Shifter* self, QV_value arg) { return bufferOption(self, self->input, arg); }
 
-QV_value QV_Pitch_Shifter::m_o(QV_Pitch_Shifter* self, QV_value arg) { return bufferOption(self->output, arg); }
+QV_value QV_Pitch_Shifter::m_o(QV_Pitch_Shifter* self, QV_value arg) { return bufferOption(self, self->output, arg); }
 
 QV_value QV_Pitch_Shifter::m_s(QV_Pitch_Shifter* self, QV_value arg)
 {

@@ -7,7 +7,7 @@
 #include "qv/dsp/buffer.h"
 #include "qv/dsp/effect.h"
 
-QV_Soundpipe* QV_Soundpipe::current = nullptr;
+QV_Thread_Pointer<QV_Soundpipe> QV_Soundpipe::current;
 
 QV_Soundpipe::QV_Soundpipe() { current = this; }
 
@@ -22,19 +22,39 @@ QV_Soundpipe::~QV_Soundpipe()
     while (buffers.count) {
         QV_Buffer* b = static_cast<QV_Buffer*>(buffers.first()->data);
         buffers.remove(&b->pipeItem);
-        if (b->pipe == this) b->pipe = nullptr;
+    }
+    while (followers.count) {
+        QV_Buffer* b = static_cast<QV_Buffer*>(followers.first()->data);
+        followers.remove(&b->followItem);
+        b->pipe = nullptr;
     }
 }
 
 bool QV_Soundpipe::setBlockLength(int32_t n)
 {
     if (n < 0) return false;
-    for (QV_Chain_Item* i = buffers.first(); i != buffers.end(); i = i->next) {
-        const QV_Buffer* b = static_cast<const QV_Buffer*>(i->data);
-        if (b->pipe == this && b->request == QV_Buffer::FOLLOW_PIPE && n > b->capacity) return false;
-    }
+    for (QV_Chain_Item* i = followers.first(); i != followers.end(); i = i->next)
+        if (n > static_cast<const QV_Buffer*>(i->data)->capacity) return false;
     blockLength = n;
     return true;
+}
+
+// The one-pass rule: two neighbours in the chain that both run steady in this block (on,
+// not switching) and read one buffer and write another, the same two, may run in one
+// loop, when the first has a joint kernel for the second. The product's high-pass and
+// band-pass are such neighbours; the on/off switch and its crossfade keep running each
+// effect alone.
+QV_Effect* QV_Soundpipe::onePassPartner(const QV_Effect* e, const QV_Chain_Item* next)
+{
+    if (next == effects.end()) return nullptr;
+    QV_Effect* f = static_cast<QV_Effect*>(next->data);
+    if (!f->onRequest || !f->onState) return nullptr;
+    if (!f->initialized) f->init();
+    if (!f->initialized) return nullptr;
+    QV_Buffer* const in = e->source();
+    QV_Buffer* const out = e->target();
+    if (!in || !out || in == out || f->source() != in || f->target() != out) return nullptr;
+    return f;
 }
 
 void QV_Soundpipe::process()
@@ -47,10 +67,19 @@ void QV_Soundpipe::process()
         // and every buffer access of this run must see the same switch.
         const bool request = e->onRequest;
         if (request || e->onState) {
-            e->switching = request == e->onState ? 0 : request ? 1 : -1;
+            // Written only when switching: a steady block leaves the effect's settings'
+            // line alone for the threads that write them.
+            const int32_t switching = request == e->onState ? 0 : request ? 1 : -1;
+            if (switching) e->switching = switching;
             if (!e->initialized) e->init();
-            if (e->initialized) e->process();
-            e->switching = 0;
+            if (e->initialized) {
+                QV_Effect* partner = switching == 0 ? onePassPartner(e, i->next) : nullptr;
+                if (partner && e->processWith(partner))
+                    i = i->next;  // steady: nothing of its switch to carry out
+                else
+                    e->process();
+            }
+            if (switching) e->switching = 0;
         }
         if (e->onState != request) {
             if (!request) e->reset();
@@ -76,11 +105,10 @@ QV_Effect* QV_Soundpipe::findEffect(const void* candidate)
     return nullptr;
 }
 
-QV_Object* QV_Soundpipe::create()
+QV_Object* QV_Soundpipe::create(const char* word)
 {
     // "current" hands back the current pipe, but only as the command's last word; with
     // no pipe current there is nothing to hand back and the command is refused.
-    const char* word = QV_specialobject;
     if (word && std::strcmp(word, "current") == 0) return current;
     return new QV_Soundpipe();
 }

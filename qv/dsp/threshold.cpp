@@ -39,12 +39,12 @@ void QV_Effect_Ltzero::process()
 
 QV_value QV_Effect_Threshold::m_i(QV_Effect_Threshold* self, QV_value arg)
 {
-    return bufferOption(self->input, arg);
+    return bufferOption(self, self->input, arg);
 }
 
 QV_value QV_Effect_Threshold::m_o(QV_Effect_Threshold* self, QV_value arg)
 {
-    return bufferOption(self->output, arg);
+    return bufferOption(self, self->output, arg);
 }
 
 QV_value QV_Effect_Threshold::m_l(QV_Effect_Threshold* self, QV_value arg)

@@ -8,6 +8,8 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+
+#include "platform/headless/window.h"
 #endif
 
 namespace abuse {
@@ -108,6 +110,83 @@ VstIntPtr Instance::callback(AEffect* effect, VstInt32 opcode, VstInt32 index, V
     }
     return 0;
 }
+
+#ifdef _WIN32
+namespace {
+
+LRESULT CALLBACK hostWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+EditorWindow::EditorWindow()
+{
+    static const bool registered = [] {
+        WNDCLASSA windowClass{};
+        windowClass.lpfnWndProc = hostWindowProcedure;
+        windowClass.hInstance = GetModuleHandleA(nullptr);
+        windowClass.lpszClassName = "VornAbuseHost";
+        return RegisterClassA(&windowClass) != 0;
+    }();
+    (void)registered;
+    window_ = CreateWindowExA(0, "VornAbuseHost", "host", WS_POPUP | WS_VISIBLE, 20, 20, 320, 320,
+                              nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    pump();
+}
+
+EditorWindow::~EditorWindow()
+{
+    DestroyWindow(static_cast<HWND>(window_));
+    pump();
+}
+
+bool EditorWindow::holdsEditor() const
+{
+    return FindWindowExA(static_cast<HWND>(window_), nullptr, nullptr, nullptr) != nullptr;
+}
+
+void EditorWindow::send(Message message, int x, int y)
+{
+    HWND editor = FindWindowExA(static_cast<HWND>(window_), nullptr, nullptr, nullptr);
+    if (!editor) return;
+    static const UINT messages[] = {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_MOUSELEAVE};
+    const WPARAM keys = message == Press ? MK_LBUTTON : 0;
+    PostMessageA(editor, messages[message], keys, MAKELPARAM(x, y));
+    pump();
+}
+
+void EditorWindow::pump()
+{
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+#else
+EditorWindow::EditorWindow() : window_(QV_headless_window_create(320, 320)) {}
+
+EditorWindow::~EditorWindow()
+{
+    QV_headless_window_delete(static_cast<HWND__*>(window_));
+}
+
+bool EditorWindow::holdsEditor() const
+{
+    return QV_headless_window_child(static_cast<HWND__*>(window_)) != nullptr;
+}
+
+void EditorWindow::send(Message message, int x, int y)
+{
+    static const QV_headless_message messages[] = {QV_HEADLESS_MOUSEMOVE, QV_HEADLESS_LBUTTONDOWN,
+                                                   QV_HEADLESS_LBUTTONUP, QV_HEADLESS_MOUSELEAVE};
+    QV_headless_send(QV_headless_window_child(static_cast<HWND__*>(window_)), messages[message], x, y);
+}
+
+void EditorWindow::pump() {}
+#endif
 
 std::vector<PluginFile> pluginFiles()
 {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <ostream>
 #include <vector>
 
 #include "vst2/aeffect.h"
@@ -47,11 +48,38 @@ private:
     std::vector<HostCall> calls_;
 };
 
+// A window of the host's that holds an editor (a real top-level window under Wine, a
+// headless one natively), and the pointer messages a window system sends the editor in it.
+// Use it on one thread, the editor's: the one that opens and closes the editor.
+class EditorWindow {
+public:
+    enum Message { Move, Press, Release, Leave };
+
+    EditorWindow();
+    ~EditorWindow();
+    EditorWindow(const EditorWindow&) = delete;
+    EditorWindow& operator=(const EditorWindow&) = delete;
+
+    // What effEditOpen takes.
+    void* handle() const { return window_; }
+    // Whether an editor's window is in it.
+    bool holdsEditor() const;
+    // Delivers a message to the editor's window at (x, y) of it, and whatever it caused.
+    void send(Message message, int x = 0, int y = 0);
+    // Handles what the window system queued for the editor's thread.
+    void pump();
+
+private:
+    void* window_ = nullptr;
+};
+
 // The plug-in binaries this build tests, by label ("so", "dll", "exe").
 struct PluginFile {
     const char* label;
     const char* path;
 };
 std::vector<PluginFile> pluginFiles();
+// Names the file by its label in test names and messages.
+inline void PrintTo(const PluginFile& file, std::ostream* out) { *out << file.label; }
 
 }  // namespace abuse

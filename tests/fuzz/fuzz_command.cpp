@@ -5,7 +5,10 @@
 #include <string>
 
 #include "qv/core/command.h"
+#include "qv/core/family.h"
+#include "qv/core/object.h"
 #include "qv/core/token.h"
+#include "tests/fuzz/small_sizes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -13,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (char& c : text)
         if (c == '\0' || c == '%') c = ' ';
     if (text.find("0x") != std::string::npos || text.find("0X") != std::string::npos) return 0;
+    if (!sizesStaySmall(text)) return 0;
     // Every option word may answer through one out-pointer, and the object step through one.
     size_t optionWords = 0;
     for (char c : text) optionWords += c == '-';
@@ -22,7 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QV_token(text.c_str(), &position);
         ++position;
     }
-    // Created objects stay: the fuzzer only looks for faults inside the interpreter.
     void* o[64] = {};
     QV_command(text.c_str(), &o[0], &o[1], &o[2], &o[3], &o[4], &o[5], &o[6], &o[7], &o[8], &o[9],
                &o[10], &o[11], &o[12], &o[13], &o[14], &o[15], &o[16], &o[17], &o[18], &o[19],
@@ -31,5 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                &o[40], &o[41], &o[42], &o[43], &o[44], &o[45], &o[46], &o[47], &o[48], &o[49],
                &o[50], &o[51], &o[52], &o[53], &o[54], &o[55], &o[56], &o[57], &o[58], &o[59],
                &o[60], &o[61], &o[62], &o[63]);
+    // A created object comes back through the first out-pointer; nothing else can name it,
+    // so it goes with the input (or every run's objects would add up to gigabytes).
+    if (QV_Object* made = QV_Family<QV_Object>::at(o[0])) delete made;
     return 0;
 }

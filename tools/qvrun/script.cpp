@@ -124,6 +124,19 @@ bool Script::run(const std::string& path, std::FILE* out)
     return true;
 }
 
+std::string Script::refusedName(QV_Object* subject, const QV_option* table, const std::vector<std::string>& tokens,
+                                const std::vector<std::string>& written) const
+{
+    // An option that takes an object refuses one of the wrong kind and keeps its setting,
+    // so a $NAME it took reports back as itself.
+    for (size_t i = 2; i < tokens.size(); ++i) {
+        if (written[i][0] != '$' || !isOptionWord(tokens[i - 1])) continue;
+        const QV_handler handler = findHandler(table, tokens[i - 1].substr(1));
+        if (handler && handler(subject, QV_EMPTY).value.p != named(written[i].substr(1))) return written[i];
+    }
+    return "";
+}
+
 std::string Script::describe(const QV_value& answer) const
 {
     switch (answer.kind) {
@@ -231,9 +244,11 @@ bool Script::runLine(const std::string& text, std::FILE* out)
         subject = made;
     }
     if (status != QV_OK) return fail(std::string(status) + ": " + text);
+    const QV_option* table = headIsObject ? subject->options : headTable;
+    const std::string refused = subject && table ? refusedName(subject, table, tokens, written) : "";
+    if (!refused.empty()) return fail(refused + " is not what its option takes: " + text);
 
     if (query) {
-        const QV_option* table = headIsObject ? subject->options : headTable;
         const QV_handler handler = findHandler(table, queryName);
         if (!handler) return fail(std::string(QV_ERROR_COMMAND_NOT_PARAM) + ": -" + queryName + ": " + text);
         if (!subject) return fail("no object to ask: " + text);

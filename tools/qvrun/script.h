@@ -33,6 +33,9 @@ private:
     bool runLine(const std::string& line, std::FILE* out);
     bool fail(const std::string& message);
     std::string describe(const QV_value& answer) const;
+    // The first $NAME argument that its option did not take, or "".
+    std::string refusedName(QV_Object* subject, const QV_option* table, const std::vector<std::string>& tokens,
+                            const std::vector<std::string>& written) const;
 
     std::string path_;
     int lineNumber_ = 0;

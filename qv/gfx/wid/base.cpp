@@ -1,5 +1,6 @@
 #include "qv/gfx/wid/base.h"
 
+#include "qv/core/family.h"
 #include "qv/gfx/win/win.h"
 
 QV_Wid::~QV_Wid()
@@ -51,9 +52,9 @@ QV_value QV_Wid::m_h(QV_Wid* self, QV_value arg)
 
 QV_value QV_Wid::m_win(QV_Wid* self, QV_value arg)
 {
-    // A window comes as an object; "-win 0" detaches. Other numbers name no window.
-    if (arg.given() && (arg.kind == QV_KIND_OBJECT || arg.toInt() == 0)) {
-        auto* target = arg.kind == QV_KIND_OBJECT ? static_cast<QV_Win*>(arg.value.p) : nullptr;
+    // "-win 0" detaches; anything but a window or 0 is refused.
+    QV_Win* const target = QV_Family<QV_Win>::of(arg);
+    if (arg.given() && (target || !arg.value.p)) {
         if (target)
             target->attach(self);
         else if (self->window)

@@ -1,6 +1,8 @@
 #include "qv/gfx/wid/butt.h"
 
 #include "qv/core/cfuncs.h"
+#include "qv/core/family.h"
+#include "qv/gfx/wid/pal.h"
 #include "qv/gfx/win/win.h"
 
 void QV_map_frames(QV_Vid& picture, const char* name)
@@ -18,6 +20,19 @@ bool QV_frame_hit(const QV_Vid& picture, int32_t frame, int32_t x, int32_t y)
 void* QV_object_argument(const QV_value& arg)
 {
     return arg.kind == QV_KIND_OBJECT ? arg.value.p : nullptr;
+}
+
+void* QV_foreign_argument(const QV_value& arg, void* current)
+{
+    void* const p = arg.value.p;
+    if (!p) return nullptr;
+    const bool ours = QV_Family<QV_Object>::at(p) || QV_Family<QV_Win>::at(p) || QV_Family<QV_Wid_Pal_Line>::at(p);
+    return arg.kind == QV_KIND_OBJECT && !ours ? p : current;
+}
+
+QV_widget_callback QV_callback_argument(const QV_value& arg, QV_widget_callback current)
+{
+    return reinterpret_cast<QV_widget_callback>(QV_foreign_argument(arg, reinterpret_cast<void*>(current)));
 }
 
 void QV_Wid_Butt::draw(QV_Pic<QV_Pix_A32>* destination, int32_t dx, int32_t dy, const QV_rect& rect)
@@ -68,13 +83,13 @@ QV_value QV_Wid_Butt::m_res(QV_Wid_Butt* self, QV_value arg)
 
 QV_value QV_Wid_Butt::m_com(QV_Wid_Butt* self, QV_value arg)
 {
-    if (arg.given()) self->callback = reinterpret_cast<QV_widget_callback>(QV_object_argument(arg));
+    if (arg.given()) self->callback = QV_callback_argument(arg, self->callback);
     return QV_value::ofObject(reinterpret_cast<void*>(self->callback));
 }
 
 QV_value QV_Wid_Butt::m_var(QV_Wid_Butt* self, QV_value arg)
 {
-    if (arg.given()) self->variable = static_cast<QV_value*>(QV_object_argument(arg));
+    if (arg.given()) self->variable = static_cast<QV_value*>(QV_foreign_argument(arg, self->variable));
     return QV_value::ofObject(self->variable);
 }
 

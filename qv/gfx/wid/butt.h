@@ -44,3 +44,10 @@ bool QV_frame_hit(const QV_Vid& picture, int32_t frame, int32_t x, int32_t y);
 // Reads an argument that names an object (a function, a value, any pointer): null unless
 // it is an object or the number 0.
 void* QV_object_argument(const QV_value& arg);
+
+// Reads an argument that hands over a pointer the framework follows but cannot check (the
+// callback, the bound value): an object that is none of the framework's own things
+// (objects, windows, meter lines: never a function or a value), or 0 for none. Anything
+// else is refused: the result is current.
+void* QV_foreign_argument(const QV_value& arg, void* current);
+QV_widget_callback QV_callback_argument(const QV_value& arg, QV_widget_callback current);

@@ -104,7 +104,7 @@ QV_value QV_Wid_Knob::m_res(QV_Wid_Knob* self, QV_value arg)
 
 QV_value QV_Wid_Knob::m_com(QV_Wid_Knob* self, QV_value arg)
 {
-    if (arg.given()) self->callback = reinterpret_cast<QV_widget_callback>(QV_object_argument(arg));
+    if (arg.given()) self->callback = QV_callback_argument(arg, self->callback);
     return QV_value::ofObject(reinterpret_cast<void*>(self->callback));
 }
 
@@ -142,7 +142,7 @@ QV_value QV_Wid_Knob::m_mx(QV_Wid_Knob* self, QV_value arg)
 
 QV_value QV_Wid_Knob::m_var(QV_Wid_Knob* self, QV_value arg)
 {
-    if (arg.given()) self->variable = static_cast<QV_value*>(QV_object_argument(arg));
+    if (arg.given()) self->variable = static_cast<QV_value*>(QV_foreign_argument(arg, self->variable));
     return QV_value::ofObject(self->variable);
 }
 

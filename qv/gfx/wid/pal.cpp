@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "qv/core/cfuncs.h"
+#include "qv/core/family.h"
 
 namespace {
 
@@ -65,7 +66,10 @@ QV_value lineWord(QV_Wid_Pal* self, QV_value arg, int32_t QV_Wid_Pal_Line::*fiel
 QV_Wid_Pal_Line::QV_Wid_Pal_Line()
 {
     for (Box& b : boxes) b = Box{std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max(), 0, 0};
+    QV_Family<QV_Wid_Pal_Line>::join(this);
 }
+
+QV_Wid_Pal_Line::~QV_Wid_Pal_Line() { QV_Family<QV_Wid_Pal_Line>::leave(this); }
 
 void QV_Wid_Pal::scan()
 {
@@ -119,7 +123,9 @@ void QV_Wid_Pal::paintSegment(int32_t i, QV_Pix_A32 colour)
 void QV_Wid_Pal::level(float x, bool noUpdate)
 {
     QV_Wid_Pal_Line* l = line;
-    if (!l || !(x >= 0.0f && x <= 1.0f)) return;
+    if (!l || x != x) return;
+    // An overload shows full and a negative level empty, rather than the last reading.
+    x = x < 0.0f ? 0.0f : x > 1.0f ? 1.0f : x;
     const int64_t span = static_cast<int64_t>(l->highest) - l->lowest;
     if (span < 0 || span >= QV_Wid_Pal_Line::SEGMENTS || l->channel < 0 || l->channel > 2) return;
     if (!l->scanned) scan();
@@ -198,8 +204,7 @@ QV_value QV_Wid_Pal::m_ch(QV_Wid_Pal* self, QV_value arg)
 
 QV_value QV_Wid_Pal::m_ln(QV_Wid_Pal* self, QV_value arg)
 {
-    if (arg.given()) self->line = static_cast<QV_Wid_Pal_Line*>(arg.value.p);
-    return QV_value::ofObject(self->line);
+    return QV_Family<QV_Wid_Pal_Line>::option(self->line, arg);
 }
 
 QV_value QV_Wid_Pal::m_level(QV_Wid_Pal* self, QV_value arg)

@@ -16,7 +16,8 @@
 #include "qv/gfx/wid/pic.h"
 
 // One meter: colours (pixel words 0xAARRGGBB), the key and channel that pick its pixels,
-// its segment range, and the boxes of its segments, found at the first level.
+// its segment range, and the boxes of its segments, found at the first level. Lines are a
+// family (qv/core/family.h): the widget's -ln recognises them.
 class QV_Wid_Pal_Line {
 public:
     static constexpr int32_t SEGMENTS = 256;  // a segment number is one byte
@@ -38,6 +39,9 @@ public:
     Box boxes[SEGMENTS];
 
     QV_API QV_Wid_Pal_Line();
+    QV_Wid_Pal_Line(const QV_Wid_Pal_Line&) = delete;
+    QV_Wid_Pal_Line& operator=(const QV_Wid_Pal_Line&) = delete;
+    QV_API ~QV_Wid_Pal_Line();
 };
 
 class QV_Wid_Pal : public QV_Wid_Pic {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <typeinfo>
 
+#include "qv/core/family.h"
 #include "qv/gfx/wid/base.h"
 #include "qv/gfx/wid/butt.h"
 #include "qv/gfx/wid/knob.h"
@@ -63,10 +64,12 @@ QV_Win::QV_Win(int32_t w, int32_t h)
     cells = new QV_Chain[static_cast<size_t>(cols) * rows];
     cellBuffer.resize(cellSize, cellSize);
     scratch.resize(cellSize, cellSize);
+    QV_Family<QV_Win>::join(this);
 }
 
 QV_Win::~QV_Win()
 {
+    QV_Family<QV_Win>::leave(this);
     while (widgets.count > 0) detach(static_cast<QV_Wid*>(widgets.first()->data));
     delete[] cells;
 }

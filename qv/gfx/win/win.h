@@ -9,7 +9,8 @@ class QV_Wid;
 
 // The surface on which widgets are composed. A grid of 64×64 cells says which widgets
 // overlap which part of it; any rectangle is composed cell by cell into one small buffer,
-// so the off-screen memory stays two 16 KB pictures whatever the size.
+// so the off-screen memory stays two 16 KB pictures whatever the size. Windows are a family
+// (qv/core/family.h): a widget's -win recognises them.
 class QV_Win {
 public:
     int32_t width;

@@ -55,6 +55,23 @@ TEST(Chain, AnItemBelongsToOneChainAtATime)
     EXPECT_EQ(second.count, 1);
 }
 
+TEST(Chain, RefusesABeforeItemOfAnotherChain)
+{
+    // Linking in front of a foreign item would splice this chain into the other one.
+    int a = 1, b = 2, c = 3;
+    QV_Chain mine, other;
+    QV_Chain_Item ia(&a), ib(&b), loose(&c);
+    mine.insert(&ia);
+    other.insert(&ib);
+    EXPECT_FALSE(mine.insert(&loose, &ib));
+    EXPECT_FALSE(mine.insert(&loose, &loose));  // in no chain at all
+    EXPECT_EQ(loose.chain, nullptr);
+    EXPECT_EQ(elements(mine), (std::vector<int>{1}));
+    EXPECT_EQ(elements(other), (std::vector<int>{2}));
+    EXPECT_TRUE(mine.insert(&loose, &ia));
+    EXPECT_EQ(elements(mine), (std::vector<int>{3, 1}));
+}
+
 struct Tracked : QV_Object {
     static int destroyed;
     ~Tracked() override { ++destroyed; }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 #include <vector>
 
@@ -156,6 +157,28 @@ TEST(AudioPath, EveryKernelAllocatesNothing)
     for (QV_Effect* e : effects) QV_command("%o -delete", e);
     for (QV_Buffer* buffer : {a, b, out}) QV_command("%o -delete", buffer);
     QV_command("%o -delete", pipe);
+}
+
+TEST(AudioPath, SettingCommandsAllocateNothing)
+{
+    // What a host's setParameter sends: settings of existing objects, under class names of
+    // every length (the short-string buffer of a copied name holds 15 characters).
+    QV_Soundpipe* pipe = nullptr;
+    QV_Buffer* a = nullptr;
+    QV_Effect *hipass = nullptr, *gate = nullptr;
+    QV_command("QV_Soundpipe -bl 64 -b", &pipe, nullptr);
+    QV_command("QV_Buffer", &a);
+    QV_command("QV_Effect_Hipass -i %o -o %o", &hipass, a, a);
+    QV_command("QV_Fourier_Noisegate -on 1", &gate);
+    QV_command("%o -e", pipe, nullptr);
+    EXPECT_EQ(allocationsDuring([&] {
+                  QV_command("QV_Effect %o -on %i", hipass, 0);
+                  QV_command("QV_Effect_Hipass %o -f %f", hipass, 440.0);
+                  QV_command("QV_Fourier_Noisegate %o -on %i", gate, 1);
+                  QV_command("%o -f %f", hipass, 1000.0);
+              }),
+              0);
+    for (void* o : std::initializer_list<void*>{gate, hipass, a, pipe}) QV_command("%o -delete", o);
 }
 
 }  // namespace

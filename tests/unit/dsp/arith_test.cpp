@@ -111,6 +111,50 @@ TEST_F(ArithTest, CopyNeverWritesPastTheOutput)
     QV_command("%o -delete", small);
 }
 
+// Each effect counts by the shortest buffer it touches: with every buffer shorter in turn,
+// the output beyond the shortest length keeps its samples, and so does the work half behind
+// a shorter output (where a write past its main samples would land unseen).
+TEST(RunLength, EveryBufferShorterInTurnBoundsTheCount)
+{
+    struct Case {
+        const char* command;  // buffers as %o, the output last
+        int32_t buffers;
+    };
+    const Case cases[] = {
+        {"QV_Effect_Copy -i %o -o %o", 2},
+        {"QV_Effect_Oper -oper add -i1 %o -i2 %o -o %o", 3},
+        {"QV_Effect_Koef -oper add -k 7 -i %o -o %o", 2},
+        {"QV_Effect_Hipass -clock 48000 -f 1000 -i %o -o %o", 2},
+        {"QV_Effect_Lopass -clock 48000 -f 1000 -i %o -o %o", 2},
+    };
+    constexpr int32_t FULL = 8, SHORT = 5, UNTOUCHED = 0x5A5A5A5A;
+    for (const Case& c : cases) {
+        for (int32_t shorter = 0; shorter < c.buffers; ++shorter) {
+            SCOPED_TRACE(std::string(c.command) + ", buffer " + std::to_string(shorter) + " shorter");
+            QV_Soundpipe* pipe = nullptr;
+            QV_command("QV_Soundpipe -bl %i", &pipe, FULL);
+            std::vector<QV_Buffer*> b(3, nullptr);
+            for (int32_t i = 0; i < c.buffers; ++i) {
+                QV_command("QV_Buffer -l %i", &b[i], i == shorter ? SHORT : FULL);
+                for (int32_t j = 0; j < 2 * b[i]->capacity; ++j) b[i]->main[j] = i == c.buffers - 1 ? UNTOUCHED : (1 << 20) * (j + 1);
+            }
+            QV_Effect* e = nullptr;
+            QV_command(c.command, &e, b[0], b[1], b[2]);
+            pipe->process();
+            QV_Buffer* out = b[c.buffers - 1];
+            for (int32_t j = 0; j < 2 * out->capacity; ++j) {
+                if (j < SHORT)
+                    EXPECT_NE(out->main[j], UNTOUCHED) << "sample " << j;
+                else
+                    EXPECT_EQ(out->main[j], UNTOUCHED) << "sample " << j;
+            }
+            QV_command("%o -delete", e);
+            for (int32_t i = 0; i < c.buffers; ++i) QV_command("%o -delete", b[i]);
+            QV_command("%o -delete", pipe);
+        }
+    }
+}
+
 struct OperCase {
     const char* oper;
     int32_t a, b, y;

@@ -89,7 +89,7 @@ TEST_F(FilterTest, OnepoleCoefficientFromFrequencyAndClock)
 
 TEST_F(FilterTest, OnepoleKernelsAreBitExact)
 {
-    const std::vector<int32_t> x = noise(64 * 40, 1.9, 1);  // beyond full scale: wraps
+    const std::vector<int32_t> x = noise(64 * 40, 1.9, 1);  // beyond full scale: saturates
     for (const bool high : {true, false}) {
         const char* command = high ? "QV_Effect_Hipass -i %o -o %o" : "QV_Effect_Lopass -i %o -o %o";
         auto* f = make<QV_Effect_Onepole>(command);
@@ -99,7 +99,7 @@ TEST_F(FilterTest, OnepoleKernelsAreBitExact)
         int32_t s = 0;
         for (size_t j = 0; j < x.size(); ++j) {
             s = reference::onepole(s, x[j], f->k);
-            const int32_t expected = high ? reference::low32(static_cast<int64_t>(x[j]) - s) : s;
+            const int32_t expected = high ? reference::clamp32(static_cast<int64_t>(x[j]) - s) : s;
             ASSERT_EQ(y[j], expected) << command << " sample " << j;
         }
         QV_command("%o -delete", f);
@@ -195,17 +195,27 @@ TEST_F(FilterTest, BandpassKeepsItsCoefficientsWithoutADesign)
     EXPECT_EQ(bp->coefficients().c1, c.c1);
 }
 
+// Beyond full scale, in mode sub, through changes of the design in the plain range, in
+// the narrower-fraction range and back.
 TEST_F(FilterTest, BandpassKernelIsBitExact)
 {
-    auto* bp = make<QV_Effect_Bapass>("QV_Effect_Bapass -i %o -o %o -q .618");
+    auto* bp = make<QV_Effect_Bapass>("QV_Effect_Bapass -i %o -o %o -q .618 -mode sub");
     QV_command("QV_Effect %o -clock 44100", bp);
-    QV_command("%o -f 3000", bp);
-    const QV_Effect_Bapass::Coefficients c = bp->coefficients();
-    ASSERT_EQ(c.fraction, 31);
     const std::vector<int32_t> x = noise(64 * 40, 1.99, 4);
-    const std::vector<int32_t> y = run(x);
-    reference::Bandpass r{c.c0, c.c1, c.c2};
-    for (size_t j = 0; j < x.size(); ++j) ASSERT_EQ(y[j], r.step(x[j])) << "sample " << j;
+    const int32_t start = static_cast<int32_t>(0.9 * FULL);
+    reference::Bandpass r{0, 0, 0};
+    std::vector<int32_t> y;
+    size_t at = 0;
+    for (const float f : {3000.0f, 40.0f, 9990.0f, 1500.0f}) {
+        QV_command("%o -f %f", bp, static_cast<double>(f));
+        const QV_Effect_Bapass::Coefficients c = bp->coefficients();
+        r.redesign(c.c0, c.c1, c.c2, c.fraction, c.omega);
+        const std::vector<int32_t> part(x.begin() + at, x.begin() + at + 640);
+        const std::vector<int32_t> got = run(part, start);
+        for (size_t j = 0; j < part.size(); ++j)
+            ASSERT_EQ(got[j], reference::clamp32(int64_t{start} - r.step(part[j]))) << f << " Hz, sample " << j;
+        at += part.size();
+    }
 }
 
 TEST_F(FilterTest, SwitchedBackOnAFilterStartsFromSilence)
@@ -253,7 +263,7 @@ TEST(BandpassTopOfBand, LowBitsOfC0WouldDiverge)
 
 // Above the plain range the coefficients lose fraction bits but compute the same
 // difference equation as the floating-point filter; above 0.3 * clock the design is held
-// there, where the equation is still stable.
+// there, where the equation is still stable, and the gain falls as held / asked.
 TEST(BandpassTopOfBand, ComputesTheDifferenceEquationWithFewerFractionBits)
 {
     struct Case {
@@ -265,7 +275,8 @@ TEST(BandpassTopOfBand, ComputesTheDifferenceEquationWithFewerFractionBits)
     for (const Case& c : cases) {
         const QV_Effect_Bapass::Coefficients k = QV_Effect_Bapass::design(static_cast<float>(c.f), 0.618f, c.clock, {});
         EXPECT_LT(k.fraction, 31) << c.f << " Hz at " << c.clock;
-        reference::FloatBandpass ideal{reference::prototype(static_cast<float>(c.designed), 0.618f, c.clock)};
+        reference::FloatBandpass ideal{reference::prototype(static_cast<float>(c.designed), 0.618f, c.clock),
+                                       c.designed / c.f};
         reference::Bandpass fixed{k.c0, k.c1, k.c2, k.fraction};
         double worst = 0;
         std::mt19937 random(7);
@@ -276,14 +287,14 @@ TEST(BandpassTopOfBand, ComputesTheDifferenceEquationWithFewerFractionBits)
             worst = std::fmax(worst, std::fabs(fixed.step(xi) / FULL - ideal.step(xi / FULL)));
         }
         EXPECT_LT(worst, 1e-6) << c.f << " Hz at " << c.clock;
-        EXPECT_LE(std::abs(fixed.y1) + std::abs(fixed.y2), 4) << "rings on at " << c.f << " Hz, " << c.clock;
+        // Rounded to nearest, the narrower fraction may keep a limit cycle of a few steps.
+        EXPECT_LE(std::abs(fixed.y1) + std::abs(fixed.y2), 16) << "rings on at " << c.f << " Hz, " << c.clock;
     }
 }
 
 // Every cutoff the knob reaches, at every clock from 22050 Hz to 192 kHz: an impulse
-// dies away (down to the offset the rounding toward minus infinity leaves), a constant
-// is removed, and a sinusoid high in the band comes out as the floating-point transfer
-// function of the same difference equations says.
+// dies away, a constant is removed, and a sinusoid high in the band comes out as the
+// floating-point transfer function of the same difference equations says.
 TEST(BandpassTopOfBand, ProductGraphIsStableOverTheWholeKnobAtEveryClock)
 {
     const int32_t clocks[] = {22050, 24000, 32000, 44100, 48000, 88200, 96000, 176400, 192000};
@@ -295,18 +306,14 @@ TEST(BandpassTopOfBand, ProductGraphIsStableOverTheWholeKnobAtEveryClock)
             graph.setCutoff(f);
             const std::string where = std::to_string(f) + " Hz at " + std::to_string(clock);
 
-            // The rounding toward minus infinity leaves the band-pass of low cutoffs with a
-            // slowly moving offset of up to about 2 (e + g) samples: at 20 Hz and 192 kHz
-            // near 0.001 of full scale.
             std::vector<int32_t> impulse(clock, 0);
             impulse[0] = static_cast<int32_t>(0.9 * FULL);
             const std::vector<int32_t> response = graph.run(impulse);
             const auto tail = std::minmax_element(response.end() - 512, response.end());
-            EXPECT_LT(*tail.second - *tail.first, 0.00001 * FULL) << where;
-            EXPECT_LT(std::max(-*tail.first, *tail.second), 0.002 * FULL) << where;
+            EXPECT_LT(std::max(-*tail.first, *tail.second), 1e-6 * FULL) << where;
 
             const std::vector<int32_t> constant = graph.run(std::vector<int32_t>(clock, static_cast<int32_t>(0.5 * FULL)));
-            EXPECT_LT(std::abs(constant.back()), 0.002 * FULL) << where;
+            EXPECT_LT(std::abs(constant.back()), 1e-6 * FULL) << where;
 
             const double w = 2 * reference::PI * 0.45;
             const std::vector<int32_t> high = graph.run(reference::sine(8192, 0.5, w));

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "probe.h"
@@ -290,6 +291,60 @@ TEST_F(PipeTest, BufferOptionsTakeOnlyBuffers)
     QV_command("%o -delete", b);
 }
 
+TEST_F(PipeTest, EachThreadHasItsOwnCurrentPipe)
+{
+    // A bracket open on this thread is not open on another, and one opened there leaves
+    // this thread's alone: instances are built on many threads at once.
+    QV_Soundpipe* theirs = nullptr;
+    QV_Buffer* outside = nullptr;
+    QV_Soundpipe* seenThere = pipe;
+    std::thread([&] {
+        seenThere = QV_Soundpipe::current;
+        QV_command("QV_Buffer", &outside);
+        QV_command("QV_Soundpipe -bl 4", &theirs);
+    }).join();
+    EXPECT_EQ(seenThere, nullptr);
+    EXPECT_EQ(outside->pipeItem.chain, nullptr);
+    EXPECT_EQ(QV_Soundpipe::current, pipe);
+    QV_Buffer* inside = nullptr;
+    QV_command("QV_Buffer", &inside);
+    EXPECT_EQ(inside->pipeItem.chain, &pipe->buffers);
+    for (void* o : {static_cast<void*>(inside), static_cast<void*>(outside), static_cast<void*>(theirs)})
+        QV_command("%o -delete", o);
+}
+
+TEST_F(PipeTest, DeletingABufferInUseLeavesItsEffectsWithoutIt)
+{
+    // The effects run on, doing nothing with the buffer that is gone; the other buffer
+    // keeps what it held.
+    QV_Buffer *kept = nullptr, *gone = nullptr;
+    QV_command("QV_Buffer", &kept);
+    QV_command("QV_Buffer", &gone);
+    QV_Effect *zero = nullptr, *copy = nullptr, *oper = nullptr;
+    QV_command("QV_Effect_Zero -o %o", &zero, gone);
+    QV_command("QV_Effect_Copy -i %o -o %o", &copy, gone, kept);
+    QV_command("QV_Effect_Oper -i1 %o -i2 %o -o %o -oper add", &oper, kept, gone, kept);
+    for (int32_t j = 0; j < 8; ++j) kept->main[j] = j + 1;
+    QV_command("%o -delete", gone);
+    QV_Buffer* seen = kept;
+    QV_command("%o -o", zero, &seen);
+    EXPECT_EQ(seen, nullptr);
+    QV_command("%o -i", copy, &seen);
+    EXPECT_EQ(seen, nullptr);
+    QV_command("%o -i2", oper, &seen);
+    EXPECT_EQ(seen, nullptr);
+    QV_command("%o -i1", oper, &seen);
+    EXPECT_EQ(seen, kept);
+    pipe->process();
+    for (int32_t j = 0; j < 8; ++j) EXPECT_EQ(kept->main[j], j + 1);
+    // A buffer given again is used again.
+    QV_command("%o -i %o", copy, kept);
+    QV_command("%o -i", copy, &seen);
+    EXPECT_EQ(seen, kept);
+    for (QV_Effect* e : {zero, copy, oper}) QV_command("%o -delete", e);
+    QV_command("%o -delete", kept);
+}
+
 TEST(Effect, CreatedWithoutCurrentPipeIsNeverRun)
 {
     ASSERT_EQ(QV_Soundpipe::current, nullptr);
@@ -318,6 +373,35 @@ TEST(Soundpipe, DeletedBeforeItsEffectsAndBuffersLetsGoOfThem)
     EXPECT_EQ(b->pipe, nullptr);
     EXPECT_EQ(b->length(), 0);
     EXPECT_EQ(QV_command("%o -delete", e), QV_OK);
+    EXPECT_EQ(QV_command("%o -delete", b), QV_OK);
+}
+
+TEST(Soundpipe, DeletedWhileABufferFollowsItFromOutsideItsChain)
+{
+    // Made outside the pipe, then told to follow it: the pipe's end must let it go too,
+    // as must the end of a pipe it no longer follows.
+    QV_Soundpipe *first = nullptr, *second = nullptr;
+    QV_Buffer* b = nullptr;
+    QV_command("QV_Buffer -l 4", &b);
+    QV_command("QV_Soundpipe -bl 16", &first);
+    QV_command("%o -l -1", b);
+    EXPECT_EQ(b->pipe, first);
+    EXPECT_EQ(b->pipeItem.chain, nullptr);
+    EXPECT_FALSE(first->setBlockLength(17));  // beyond what the follower holds
+    QV_command("%o -e", first, nullptr);
+    QV_command("QV_Soundpipe -bl 8", &second);
+    QV_command("%o -l -1", b);
+    EXPECT_EQ(b->pipe, second);
+    EXPECT_EQ(first->followers.count, 0);
+    QV_command("%o -delete", first);
+    EXPECT_EQ(b->length(), 8);
+    QV_command("%o -delete", second);
+    EXPECT_EQ(b->pipe, nullptr);
+    EXPECT_EQ(b->length(), 0);
+    QV_Effect* zero = nullptr;
+    QV_command("QV_Effect_Zero -o %o", &zero, b);
+    zero->process();  // reads the length of a buffer whose pipe is gone
+    QV_command("%o -delete", zero);
     EXPECT_EQ(QV_command("%o -delete", b), QV_OK);
 }
 

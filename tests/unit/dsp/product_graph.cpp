@@ -8,7 +8,7 @@
 #include "qv/dsp/effect.h"
 #include "qv/dsp/soundpipe.h"
 
-ProductGraph::ProductGraph(int32_t clock)
+ProductGraph::ProductGraph(int32_t clock, bool apart)
 {
     int32_t answer = 0;
     QV_command("QV_Soundpipe -bl %i -b", &pipe, 512, &answer);
@@ -16,6 +16,10 @@ ProductGraph::ProductGraph(int32_t clock)
     QV_command("QV_Buffer -t %o", &lpf, "lpf_buffer");
     QV_command("QV_Effect_Copy -i %o -o %o", &copyIn, bufI, lpf);
     QV_command("QV_Effect_Hipass -i %o -o %o", &hipass, bufI, lpf);
+    if (apart) {
+        QV_command("QV_Buffer", &spare);
+        QV_command("QV_Effect_Zero -o %o", &between, spare);
+    }
     QV_command("QV_Effect_Bapass -i %o -o %o -q .618 -mode sub", &bapass, bufI, lpf);
     QV_command("QV_Buffer -t %o", &bufO, "buf_o");
     QV_command("QV_Effect_Copy -i %o -o %o", &copyOut, lpf, bufO);
@@ -27,9 +31,10 @@ ProductGraph::ProductGraph(int32_t clock)
 ProductGraph::~ProductGraph()
 {
     for (void* o : {static_cast<void*>(copyIn), static_cast<void*>(copyOut), static_cast<void*>(bapass),
-                    static_cast<void*>(hipass), static_cast<void*>(lpf), static_cast<void*>(bufO),
-                    static_cast<void*>(bufI), static_cast<void*>(pipe)})
-        QV_command("%o -delete", o);
+                    static_cast<void*>(hipass), static_cast<void*>(between), static_cast<void*>(spare),
+                    static_cast<void*>(lpf), static_cast<void*>(bufO), static_cast<void*>(bufI),
+                    static_cast<void*>(pipe)})
+        if (o) QV_command("%o -delete", o);
 }
 
 void ProductGraph::setCutoff(float hz)
@@ -44,11 +49,11 @@ void ProductGraph::setOn(bool on)
     QV_command("QV_Effect %o -on %i", bapass, on ? 1 : 0);
 }
 
-std::vector<int32_t> ProductGraph::run(const std::vector<int32_t>& input)
+std::vector<int32_t> ProductGraph::run(const std::vector<int32_t>& input, int32_t block)
 {
     std::vector<int32_t> output(input.size());
-    for (size_t p = 0; p < input.size(); p += 512) {
-        const int32_t n = static_cast<int32_t>(std::min<size_t>(512, input.size() - p));
+    for (size_t p = 0; p < input.size(); p += static_cast<size_t>(block)) {
+        const int32_t n = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(block), input.size() - p));
         std::memcpy(bufI->main, input.data() + p, sizeof(int32_t) * n);
         pipe->setBlockLength(n);
         pipe->process();

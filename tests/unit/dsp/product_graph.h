@@ -11,7 +11,9 @@ class QV_Soundpipe;
 class ProductGraph {
 public:
     // Block length 512, every effect's clock set to the given rate, cutoff 1500 Hz, on.
-    explicit ProductGraph(int32_t clock);
+    // Apart: an effect on a buffer of its own between the high-pass and the band-pass, so
+    // that the pipe runs them one after the other instead of in one pass.
+    explicit ProductGraph(int32_t clock, bool apart = false);
     ~ProductGraph();
     ProductGraph(const ProductGraph&) = delete;
     ProductGraph& operator=(const ProductGraph&) = delete;
@@ -19,9 +21,9 @@ public:
     void setCutoff(float hz);       // "%o -f %f" to the high-pass, then the band-pass
     void setOn(bool on);            // "QV_Effect %o -on %i" to both filters
 
-    // Runs the samples through in pieces of at most 512, as the plug-in does, and
-    // returns the output samples.
-    std::vector<int32_t> run(const std::vector<int32_t>& input);
+    // Runs the samples through in pieces of at most block (512 at most), as the plug-in
+    // does, and returns the output samples.
+    std::vector<int32_t> run(const std::vector<int32_t>& input, int32_t block = 512);
 
     QV_Soundpipe* pipe = nullptr;
     QV_Buffer* bufI = nullptr;
@@ -31,6 +33,8 @@ public:
     QV_Effect* hipass = nullptr;
     QV_Effect* bapass = nullptr;
     QV_Effect* copyOut = nullptr;
+    QV_Buffer* spare = nullptr;
+    QV_Effect* between = nullptr;
 };
 
 // The knob's cutoff for a knob value v (20 to 10000), rounded to floats as the product

@@ -104,6 +104,21 @@ TEST(Qvrun, AnswersQueriesAndRunsGeneratorsForAGivenTime)
     EXPECT_EQ(ramp[249], 5 * 16909);
 }
 
+TEST(Qvrun, ABufferNameIsATextNeverANumber)
+{
+    // A number given as the name is refused, so the name query still answers a text.
+    const std::string path = script("name.qv",
+                                    "p = QV_Soundpipe -bl 4\n"
+                                    "b = QV_Buffer -l 4\n"
+                                    "$b -t 5\n"
+                                    "$b -t\n"
+                                    "$b -t lpf\n"
+                                    "$b -t\n");
+    const QvrunResult r = qvrun(path + " -v --rate 8000 --seconds 0.01");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "0\nlpf\n");
+}
+
 TEST(Qvrun, WritesABufferOfItsOwnLengthInFullAtItsOwnRate)
 {
     const std::string dir = folder();
@@ -135,6 +150,10 @@ TEST(Qvrun, NamesTheFailingLine)
         {"QV_Buffer -t %s\n", "bad.qv:1: placeholders are not available"},
         {"b = QV_Buffer\nb = QV_Buffer\n", "bad.qv:2: b is kept already"},
         {"b = QV_Buffer\nx = QV_Buffer $b -l 3\n", "bad.qv:2: x = ... creates nothing"},
+        {"p = QV_Soundpipe -bl 8\ng = QV_Fourier_Noisegate -s $p\n", "bad.qv:2: $p is not what its option takes"},
+        {"p = QV_Soundpipe\nb = QV_Buffer\nf = QV_Fourier_Transform\n$f -i $b -i $f\n",
+         "bad.qv:4: $f is not what its option takes"},
+        {"b = QV_Buffer\nk = QV_Wid_Knob -com $b\n", "bad.qv:2: $b is not what its option takes"},
     };
     for (const Case& c : cases) {
         const QvrunResult r = qvrun(script("bad.qv", c.text) + " --rate 8000 --seconds 1");

@@ -14,7 +14,7 @@ namespace {
 constexpr double FULL = 1073741824.0;
 
 // The measured magnitude response of the product graph matches the floating-point
-// transfer function of its difference equations within 0.1 dB down to -60 dB.
+// transfer function of its difference equations within 0.01 dB down to -60 dB.
 TEST(ProductResponse, MatchesTheFloatingPointTransferFunction)
 {
     for (int32_t clock : {44100, 48000, 96000}) {
@@ -30,7 +30,7 @@ TEST(ProductResponse, MatchesTheFloatingPointTransferFunction)
                 // takes the sine, the cosine and the offset apart.
                 const std::vector<int32_t> y = graph.run(reference::sine(clock / 2 + 16384, 0.5, w));
                 const double gain = reference::amplitudeAt(y, clock / 2, w) / (0.5 * FULL);
-                EXPECT_NEAR(20 * std::log10(gain), 20 * std::log10(expected), 0.1)
+                EXPECT_NEAR(20 * std::log10(gain), 20 * std::log10(expected), 0.01)
                     << hz << " Hz through " << cutoff << " Hz at " << clock;
                 ++measured;
             }

@@ -10,12 +10,12 @@
 
 namespace {
 
-TEST(White, DrawsFromTheSharedGeneratorFromTheEndOfTheBlock)
+TEST(White, DrawsFromItsPipesGeneratorFromTheEndOfTheBlock)
 {
     FxPipe rig(3);
     QV_Buffer* out = rig.buffer();
     rig.effect("QV_Gener_White -o %o", out);
-    uint64_t z = QV_Gener_White::randomState;
+    uint64_t z = rig.pipe->randomState;
     std::vector<int32_t> expected(3);
     for (int j = 2; j >= 0; --j) {
         z = z * 22695477u + 1u;
@@ -24,7 +24,7 @@ TEST(White, DrawsFromTheSharedGeneratorFromTheEndOfTheBlock)
     }
     rig.run();
     EXPECT_EQ(samplesOf(out), expected);
-    EXPECT_EQ(QV_Gener_White::randomState, z);
+    EXPECT_EQ(rig.pipe->randomState, z);
 }
 
 TEST(White, TwoGeneratorsDifferAndStayInRange)
@@ -43,6 +43,21 @@ TEST(White, TwoGeneratorsDifferAndStayInRange)
             EXPECT_EQ(s % 65536, 0);
         }
     }
+}
+
+TEST(White, PipesDrawFromSourcesOfTheirOwn)
+{
+    // Noise of one pipe does not depend on what another pipe drew before it.
+    std::vector<int32_t> first, second;
+    for (std::vector<int32_t>* seen : {&first, &second}) {
+        FxPipe rig(64);
+        QV_Buffer* out = rig.buffer();
+        rig.effect("QV_Gener_White -o %o", out);
+        QV_command("%o -e", rig.pipe, nullptr);
+        rig.run();
+        *seen = samplesOf(out);
+    }
+    EXPECT_EQ(first, second);
 }
 
 TEST(White, GenerClassAddressesAnyGenerator)

@@ -1,7 +1,10 @@
 // Threshold clamps, the soft-knee clipper and the envelope follower.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "qv/dsp/ampdet.h"
@@ -173,6 +176,74 @@ TEST(Dist, AsymmetricLowerBoundFollowsTheBias)
     // With s = 0 the lower bound is 0; -2^25 is a quarter-size excess of -2^23 bent
     // toward the narrow knee 2H / 8 = 2^20: 2^20 * -2^23 / (2^20 + 2^23).
     EXPECT_EQ(r.run({-(1 << 25)})[0], 4 * -932067);
+}
+
+// Dist as its steps are stated, one plain loop over 32-bit words (wrapping), both lower
+// bounds, with a bias that moves: full-range input over several blocks, bit for bit.
+TEST(Dist, MatchesTheStatedStepsBitForBit)
+{
+    auto w = [](int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); };
+    for (int32_t flags : {0, 1}) {
+        SCOPED_TRACE("flags " + std::to_string(flags));
+        DistRun r(64);
+        QV_command("%o -l %i -d 0.1 -s 0.4", &r.dist, flags);
+        r.dist.rate = 1 << 30;  // a bias that follows fast
+        const int32_t T = r.dist.threshold, H = r.dist.halfKnee, K = r.dist.rate;
+        int32_t s = 0;
+        std::mt19937 random(17 + flags);
+        for (int block = 0; block < 8; ++block) {
+            std::vector<int32_t> x(64), expected(64);
+            // Blocks far below and far above zero take the bias past both ends of the
+            // lower bound (below -T - H, above T).
+            for (int32_t& v : x) {
+                const int32_t offset = static_cast<int32_t>(random() >> 2);
+                v = block % 4 == 0 ? static_cast<int32_t>(random()) : block < 4 ? INT32_MIN + offset : INT32_MAX - offset;
+            }
+            x[0] = INT32_MIN;
+            x[1] = INT32_MAX;
+            for (size_t j = 0; j < x.size(); ++j) {
+                const int32_t a = w(static_cast<int64_t>(x[j] >> 1) - s) >> 1;
+                const int32_t L = flags & 1 ? std::max(-T - H, std::min(s, T)) : -T;
+                const int32_t c = std::max(std::min(a, T), L);
+                const int32_t e = w(static_cast<int64_t>(a) - c);
+                const int32_t D = flags & 1 && e <= 0 ? (2 * H) >> 3 : 2 * H;
+                const int64_t den = static_cast<int64_t>(D) + (e < 0 ? -static_cast<int64_t>(e) : e);
+                const int32_t y = w(c + (den ? static_cast<int64_t>(D) * e / den : 0));
+                const int64_t residual = static_cast<int64_t>(w(static_cast<int64_t>(a) - y)) * K;
+                s = w(s + (residual >> 32));
+                expected[j] = w(static_cast<int64_t>(y) * 4);
+            }
+            EXPECT_EQ(r.run(x), expected) << "block " << block;
+            EXPECT_EQ(r.dist.bias, s);
+        }
+    }
+}
+
+// Ampdet as stated: the magnitude of -2^31 stays -2^31, which compared as an unsigned
+// word is above every envelope, so it attacks.
+TEST(Ampdet, MatchesTheStatedStepsBitForBitAtMinusTwoToThe31)
+{
+    FxPipe rig(32);
+    QV_Buffer* in = rig.buffer();
+    QV_Buffer* env = rig.buffer();
+    QV_Effect_Ampdet* a = static_cast<QV_Effect_Ampdet*>(rig.effect("QV_Effect_Ampdet -i %o -o %o -f1 300 -f2 5", in, env));
+    rig.clock(48000);
+    std::mt19937 random(5);
+    int32_t v = 0;
+    for (int block = 0; block < 4; ++block) {
+        std::vector<int32_t> x(32), expected(32);
+        for (size_t j = 0; j < x.size(); ++j) x[j] = j % 3 ? static_cast<int32_t>(random()) >> (j % 5) : INT32_MIN;
+        for (size_t j = 0; j < x.size(); ++j) {
+            const int32_t r = x[j] == INT32_MIN ? INT32_MIN : x[j] < 0 ? -x[j] : x[j];
+            const int32_t k = static_cast<uint32_t>(r) >= static_cast<uint32_t>(v) ? a->k1 : a->k2;
+            const int32_t d = static_cast<int32_t>(static_cast<uint32_t>(r) - static_cast<uint32_t>(v));
+            v = static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>((2 * static_cast<int64_t>(d) * k) >> 32));
+            expected[j] = v;
+        }
+        fill(in, x);
+        rig.run();
+        EXPECT_EQ(samplesOf(env), expected) << "block " << block;
+    }
 }
 
 TEST(Ampdet, AttackAtFrequencyZeroIsImmediateReleaseDecays)

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <algorithm>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -10,6 +12,9 @@
 #include "qv/dsp/buffer.h"
 #include "qv/dsp/fourier.h"
 #include "qv/dsp/soundpipe.h"
+#include "tests/unit/fourier/reference.h"
+
+using namespace qvtest;
 
 namespace {
 
@@ -71,6 +76,26 @@ std::vector<int32_t> randomSamples(int32_t n, uint32_t seed)
     std::vector<int32_t> x(n);
     for (int32_t& v : x) v = q30(random);
     return x;
+}
+
+TEST_F(Transform, EverySizeMatchesTheStatedArithmeticBitForBit)
+{
+    for (int32_t s = 0; s <= 11; ++s) {
+        const int32_t n = 1 << (s + 1);
+        for (const char* options : {"", " -win sin", " -d backward"}) {
+            SCOPED_TRACE("s " + std::to_string(s) + options);
+            const bool backward = std::string(options) == " -d backward";
+            const std::vector<int32_t> x = fullRangeSamples(backward ? 2 * n : n, 11 + s);
+            QV_Fourier_Transform* t = transform(buffer(x), s, options);
+            t->process();
+            const std::vector<int32_t> expected = referenceTransform(x, s, backward, std::string(options) == " -win sin");
+            const std::vector<int32_t> got = spectrum(t);
+            ASSERT_EQ(got.size(), expected.size());
+            size_t differ = 0;
+            for (size_t i = 0; i < got.size(); ++i) differ += got[i] != expected[i];
+            EXPECT_EQ(differ, 0u) << "first at " << (std::mismatch(got.begin(), got.end(), expected.begin()).first - got.begin());
+        }
+    }
 }
 
 TEST_F(Transform, TwoPointsGiveHalfSumAndHalfDifference)

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "qv/core/command.h"
@@ -12,6 +14,9 @@
 #include "qv/dsp/fourier.h"
 #include "qv/dsp/noisegate.h"
 #include "qv/dsp/soundpipe.h"
+#include "tests/unit/fourier/reference.h"
+
+using namespace qvtest;
 
 namespace {
 
@@ -296,6 +301,95 @@ TEST(GateSetup, HandedInOutputsStayWithTheirMaker)
     QV_command("%o -delete", both);
     QV_command("%o -delete", replaced);
     QV_command("%o -delete", spectrum);
+}
+
+
+// The gate as its steps are stated, built on the reference transform: N = 32 bins over
+// 24 blocks of 32 signal samples (the delayed signal arrives after 16), learning on,
+// then off, then on again, so that gains fall below 1 and stay there. Bit for bit.
+TEST(GateReference, BlocksMatchTheStatedStepsBitForBit)
+{
+    constexpr int32_t L = 64, N = L / 2, M = N / 2 + 1, S = 4;  // S: the transforms' exponent
+    QV_Buffer* in = nullptr;
+    QV_Buffer* signal = nullptr;
+    QV_Fourier_Noisegate* gate = nullptr;
+    QV_Buffer* first = nullptr;
+    QV_Buffer* second = nullptr;
+    ASSERT_EQ(QV_command("QV_Buffer -l %i", &in, L), QV_OK);
+    ASSERT_EQ(QV_command("QV_Buffer -l %i", &signal, N), QV_OK);
+    ASSERT_EQ(QV_command("QV_Fourier_Noisegate -i %o -s %o -o1 -o2", &gate, in, signal, &first, &second), QV_OK);
+
+    const double k = 1024.0 / 2147483647.0;
+    auto filter = [&](const std::vector<int32_t>& x, const std::vector<int32_t>& h1, const std::vector<int32_t>& d,
+                      const std::vector<int32_t>& h2) {
+        std::vector<int32_t> out(L);
+        for (int32_t i = 0; i < N; ++i) {
+            const double ar = x[2 * i], ai = x[2 * i + 1], br = h1[2 * i], bi = -double(h1[2 * i + 1]);
+            const double cr = d[2 * i], ci = d[2 * i + 1], er = h2[2 * i], ei = -double(h2[2 * i + 1]);
+            out[2 * i] = static_cast<int32_t>((ar * br - ai * bi) * k + (cr * er - ci * ei) * k);
+            out[2 * i + 1] = static_cast<int32_t>((ar * bi + ai * br) * k + (cr * ei + ci * er) * k);
+        }
+        return out;
+    };
+
+    std::vector<int32_t> profile(M, 0), gains(L, 0), h1(L, 0), h2(L, 0);
+    for (int32_t i = 0; i < N; ++i) gains[2 * i] = 2097151;
+    std::mt19937 random(23);
+    int32_t belowOne = 0;
+    for (int32_t block = 0; block < 24; ++block) {
+        SCOPED_TRACE("block " + std::to_string(block));
+        const bool learning = block < 8 || block >= 16;
+        QV_command("%o -a %i", gate, learning ? 1 : 0);
+        std::vector<int32_t> x(L), y(N);
+        for (int32_t& v : x) v = static_cast<int32_t>(random()) >> 6;
+        // A steady tone under noise: the profile learns the noise, the tone keeps its gain.
+        for (int32_t j = 0; j < N; ++j)
+            y[j] = static_cast<int32_t>(4.0e8 * std::cos(2 * M_PI * 3 * j / N)) + (static_cast<int32_t>(random()) >> 3);
+        std::copy(x.begin(), x.end(), in->main);
+        std::copy(y.begin(), y.end(), signal->main);
+        gate->process();
+
+        // The delay line is an effect of its own with its own arithmetic (a tap of 512 at
+        // an amplitude just under 1): its output is taken as it is.
+        const std::vector<int32_t> delayed(gate->delayed->main, gate->delayed->main + N);
+        const std::vector<int32_t> d = referenceTransform(delayed, S, false, false);
+        const std::vector<int32_t> expectedFirst = filter(x, h1, d, h2);
+        const std::vector<int32_t> a = referenceTransform(y, S, false, true);
+        for (int32_t i = 0; i < M; ++i) {
+            double m = std::sqrt(double(a[2 * i]) * a[2 * i] + double(a[2 * i + 1]) * a[2 * i + 1]);
+            const double p = profile[i];
+            if (learning) profile[i] = static_cast<int32_t>(p + 0.1 * (m - p));
+            if (m < p) m = p;
+            const double g = m == 0 ? 1.0 : (m - p) / m;
+            const int32_t G = static_cast<int32_t>(g * 2147483647 / 1024);
+            belowOne += G < 2097151;
+            gains[2 * i] = G;
+            gains[2 * i + 1] = 0;
+            if (i > 0) {
+                gains[2 * (N - i)] = G;
+                gains[2 * (N - i) + 1] = 0;
+            }
+        }
+        std::vector<int32_t> kernel = referenceTransform(gains, S, true, false);
+        for (int32_t j = 0; j < N / 2; ++j) {
+            kernel[j] = kernel[2 * j];
+            kernel[N + j] = kernel[N + 2 * j];
+        }
+        for (int32_t j = N / 2; j < N; ++j) kernel[j] = kernel[N + j] = 0;
+        h1 = referenceTransform(std::vector<int32_t>(kernel.begin(), kernel.begin() + N), S, false, false);
+        h2 = referenceTransform(std::vector<int32_t>(kernel.begin() + N, kernel.end()), S, false, false);
+        const std::vector<int32_t> expectedSecond = filter(x, h1, d, h2);
+
+        EXPECT_EQ(std::vector<int32_t>(first->main, first->main + L), expectedFirst);
+        EXPECT_EQ(std::vector<int32_t>(second->main, second->main + L), expectedSecond);
+        QV_Buffer* w = nullptr;
+        QV_command("%o -w", gate, &w);
+        EXPECT_EQ(std::vector<int32_t>(w->main, w->main + M), profile);
+    }
+    EXPECT_GT(belowOne, 24 * M / 2);  // most gains were below 1
+    QV_command("%o -delete", gate);
+    QV_command("%o -delete", in);
+    QV_command("%o -delete", signal);
 }
 
 }  // namespace

@@ -214,12 +214,22 @@ TEST_F(LevelMeter, OptionsReportTheirSettings)
     EXPECT_EQ(reported, &line);
 }
 
-TEST_F(LevelMeter, RefusesLevelsOutsideTheRangeAndOversizedLines)
+TEST_F(LevelMeter, HoldsLevelsOutsideTheRangeAtItsEnds)
 {
-    for (float bad : {-0.1f, 1.5f, std::nanf("")}) meter->level(bad, false);
+    meter->level(std::nanf(""), false);
     EXPECT_FALSE(line.scanned);
     EXPECT_TRUE(copyEqualsScale());
 
+    meter->level(1.5f, false);
+    EXPECT_FLOAT_EQ(line.level, 1.0f);
+    for (int32_t i = 0; i < 30; ++i) EXPECT_EQ(segment(i), i < 24 ? kForeground : kUpper) << "segment " << i;
+    meter->level(-0.1f, false);
+    EXPECT_FLOAT_EQ(line.level, 0.0f);
+    for (int32_t i = 0; i < 30; ++i) EXPECT_EQ(segment(i), kBackground) << "segment " << i;
+}
+
+TEST_F(LevelMeter, RefusesOversizedLines)
+{
     line.highest = 256;  // 257 segments
     meter->level(0.5f, false);
     line.highest = -1;  // none

@@ -2,6 +2,7 @@
 // and what map accepts.
 #include <gtest/gtest.h>
 
+#include "platform/surface.h"
 #include "qv/gfx/pic/pic.h"
 #include "qv/gfx/vid.h"
 #include "tests/unit/gfx/fixture.h"
@@ -48,6 +49,19 @@ TEST(Pic, ResizeGivesZeroedPixelsAndRefusesEmptySizes)
         EXPECT_FALSE(p.hasPixels());
         EXPECT_EQ(p.width, 0);
     }
+}
+
+TEST(Surface, BitmapBeyondMemoryIsNull)
+{
+    QV_Bitmap_Description d = {};
+    d.biSize = sizeof d;
+    d.biWidth = 0x7FFFFFFF;
+    d.biHeight = -0x7FFFFFFF;
+    d.biPlanes = 1;
+    d.biBitCount = 32;
+    void* bits = &d;
+    EXPECT_EQ(QV_platform_bitmap_create(d, &bits), nullptr);
+    EXPECT_EQ(bits, nullptr);
 }
 
 TEST(Pic, SmallPictureRepeatsOverALargerRectangle)

@@ -375,9 +375,18 @@ TEST_F(MouseTest, PressesWithoutHoverAndLeavingTheWindowEndTheDrag)
     move(100, 150);
     press(100, 150);
     ASSERT_EQ(win->captured, knob);
+    win->redraws.clear();
     QV_headless_send(child, QV_HEADLESS_MOUSELEAVE);
     EXPECT_EQ(win->captured, nullptr);
     EXPECT_EQ(QV_headless_capture(), nullptr);
+    // The knob no longer shows the pointer over it, and the next visit is tracked again.
+    EXPECT_EQ(win->hover, nullptr);
+    ASSERT_EQ(win->redraws.size(), 1u);
+    EXPECT_EQ(win->redraws[0].left, 71);
+    EXPECT_EQ(QV_headless_leave_requests(child), 1);
+    move(100, 150);
+    EXPECT_EQ(win->hover, knob);
+    EXPECT_EQ(QV_headless_leave_requests(child), 2);
 }
 
 TEST_F(MouseTest, ButtonPressTogglesAnUnboundButtonAndRepaintsAtOnce)

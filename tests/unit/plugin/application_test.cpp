@@ -38,10 +38,18 @@ protected:
     {
         return static_cast<QV_Effect_Bapass*>(app.objects[QV_Application::BAPASS]);
     }
+    // An edit on the editor's thread, then the start of the next block.
     void setFrequency(float v)
     {
         app.frequency.value.f = v;
         app.frequency.changed(&app);
+        app.takeSettings();
+    }
+    void setState(int32_t on)
+    {
+        app.state.value.i = on;
+        app.state.changed(&app);
+        app.takeSettings();
     }
 };
 
@@ -180,8 +188,7 @@ TEST_F(ApplicationTest, UnusableKnobValuesGiveACutoffInsideTheRange)
 
 TEST_F(ApplicationTest, StateOffDimsTheControlsAndStopsTheFilters)
 {
-    app.state.value.i = 0;
-    app.state.changed(&app);
+    setState(0);
     EXPECT_FALSE(button()->value);
     for (int slot : {QV_Application::CUTOFF_LABEL, QV_Application::KNOB, QV_Application::VALUE_TEXT})
         EXPECT_EQ(app.widgets[slot]->enabled, 0) << slot;
@@ -191,8 +198,7 @@ TEST_F(ApplicationTest, StateOffDimsTheControlsAndStopsTheFilters)
     auto* copy = static_cast<QV_Effect*>(app.objects[QV_Application::INPUT_COPY]);
     EXPECT_TRUE(copy->onRequest);
 
-    app.state.value.i = 1;
-    app.state.changed(&app);
+    setState(1);
     EXPECT_TRUE(button()->value);
     EXPECT_TRUE(hipass()->onRequest);
     EXPECT_EQ(app.widgets[QV_Application::KNOB]->enabled, 1);
@@ -204,6 +210,8 @@ TEST_F(ApplicationTest, ButtonPressWhileOnSwitchesOffAndStaysTwoState)
     EXPECT_EQ(app.state.value.i, 0);
     EXPECT_EQ(app.state.kind, QV_KIND_BOOL);
     EXPECT_FALSE(button()->value);
+    EXPECT_TRUE(hipass()->onRequest);  // until the next block starts
+    app.takeSettings();
     EXPECT_FALSE(hipass()->onRequest);
     button()->mouseDown(5, 5);
     EXPECT_EQ(app.state.value.i, 1);

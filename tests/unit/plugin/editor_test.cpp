@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
-#include "platform/headless/gdi.h"
+#include "platform/headless/window_record.h"
 #include "platform/headless/window.h"
 #include "plugin_host.h"
 #include "qv/gfx/wid/knob.h"
@@ -67,7 +68,7 @@ TEST_F(EditorTest, DraggingTheKnobSetsTheFrequency)
     auto* knob = static_cast<QV_Wid_Knob*>(host.app().widgets[QV_Application::KNOB]);
     EXPECT_EQ(knob->frame, 89);
     EXPECT_NEAR(host.effect->getParameter(host.effect, 1), (knob->valueOf(89) - 20.0f) / 9980.0f, 1e-6f);
-    EXPECT_EQ(display(1), "3384.46");
+    EXPECT_EQ(display(1), "1154.23");
     EXPECT_STREQ(host.app().readout, "1154 Hz");
     EXPECT_EQ(host.app().frequency.kind, QV_KIND_REAL);
     int changed = 0;
@@ -119,12 +120,35 @@ TEST_F(EditorTest, ANullParentOpensNothing)
     host.dispatch(effEditIdle);
 }
 
-TEST_F(EditorTest, HostChangesReachTheOpenEditor)
+TEST_F(EditorTest, HostChangesReachTheOpenEditorOnItsOwnThread)
 {
-    open();
-    host.effect->setParameter(host.effect, 1, 1.0f);
-    EXPECT_STREQ(host.app().readout, "10000 Hz");
+    HWND__* child = open();
     auto* knob = static_cast<QV_Wid_Knob*>(host.app().widgets[QV_Application::KNOB]);
+    EXPECT_GT(QV_headless_tick_period(child), 0u);
+    // The host's call only publishes; the editor's idle or its window's tick follows.
+    const std::function<void()> follows[] = {
+        [&] { host.dispatch(effEditIdle); },
+        [&] { QV_headless_send(child, QV_HEADLESS_TICK); },
+    };
+    for (const auto& follow : follows) {
+        host.effect->setParameter(host.effect, 1, 1.0f);
+        host.effect->setParameter(host.effect, 0, 0.0f);
+        EXPECT_STREQ(host.app().readout, "239 Hz");
+        EXPECT_EQ(knob->frame, 39);
+        follow();
+        EXPECT_STREQ(host.app().readout, "10000 Hz");
+        EXPECT_EQ(knob->frame, 264);
+        EXPECT_EQ(knob->enabled, 0);
+        host.effect->setParameter(host.effect, 1, 0.14829659f);
+        host.effect->setParameter(host.effect, 0, 1.0f);
+        follow();
+        EXPECT_EQ(knob->frame, 39);
+        EXPECT_EQ(knob->enabled, 1);
+    }
+    // Changes made while the editor was closed show when it opens again.
+    host.dispatch(effEditClose);
+    host.effect->setParameter(host.effect, 1, 1.0f);
+    open();
     EXPECT_EQ(knob->frame, 264);
 }
 

@@ -1,7 +1,11 @@
 // Preset files: layout, round trip, every failure message, odd stored values.
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -87,10 +91,12 @@ protected:
         QV_set_preset_error_sink(nullptr);
     }
 
+    // A load from the editor, then the start of the next block.
     void load(const std::string& path)
     {
         chosenName = path;
         app.load.changed(&app);
+        app.takeSettings();
     }
     void save(const std::string& path)
     {
@@ -210,10 +216,66 @@ TEST_F(PresetTest, SaveFailuresShowTheirMessages)
     ASSERT_EQ(shownMessages.size(), 1u);
     EXPECT_EQ(shownMessages[0], "Cannot open preset file.");
     shownMessages.clear();
-    // The device takes the bytes into the stream's buffer but not onto the disk.
+    // A preset is a regular file: a device is not overwritten.
     save("/dev/full");
     ASSERT_EQ(shownMessages.size(), 1u);
-    EXPECT_EQ(shownMessages[0], "Cannot write params to preset file.");
+    EXPECT_EQ(shownMessages[0], "Cannot open preset file.");
+}
+
+std::vector<std::string> filesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') names.push_back(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+TEST_F(PresetTest, AFailedOverwriteLeavesTheOldPresetWholeAndSaysSo)
+{
+    const std::string folder = scratch("overwrite");
+    mkdir(folder.c_str(), 0777);
+    const std::string path = folder + "/kept.vorn";
+    const std::vector<unsigned char> old = presetBytes(0, 5010.0f);
+    writeBytes(path, old);
+    // The disk fills up (a file size limit) after the first bytes of the header.
+    rlimit before;
+    getrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, SIG_IGN);
+    for (rlim_t limit : {rlim_t{0}, rlim_t{10}, rlim_t{QV_preset_header_length + 3}}) {
+        rlimit small = before;
+        small.rlim_cur = limit;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        shownMessages.clear();
+        save(path);
+        setrlimit(RLIMIT_FSIZE, &before);
+        ASSERT_EQ(shownMessages.size(), 1u) << limit;
+        EXPECT_NE(shownMessages[0].find("Cannot write"), std::string::npos) << shownMessages[0];
+        EXPECT_EQ(readBytes(path), old) << limit;
+        EXPECT_EQ(filesIn(folder), std::vector<std::string>{"kept.vorn"}) << limit;
+    }
+    shownMessages.clear();
+    save(path);
+    EXPECT_TRUE(shownMessages.empty());
+    EXPECT_EQ(readBytes(path), presetBytes(1, 1500.0f));
+    EXPECT_EQ(filesIn(folder), std::vector<std::string>{"kept.vorn"});
+}
+
+TEST_F(PresetTest, LoadRefusesWhatIsNotARegularFileWithoutWaiting)
+{
+    const std::string fifo = scratch("preset.fifo");
+    std::remove(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    for (const std::string& path : {fifo, scratch(""), std::string("/dev/zero")}) {
+        shownMessages.clear();
+        load(path);  // a FIFO without a writer would block a plain open for ever
+        ASSERT_EQ(shownMessages.size(), 1u) << path;
+        EXPECT_EQ(shownMessages[0], "Cannot open this file.") << path;
+        EXPECT_EQ(app.state.value.i, 1);
+    }
+    std::remove(fifo.c_str());
 }
 
 TEST_F(PresetTest, CancellingEitherDialogShowsNothingAndChangesNothing)

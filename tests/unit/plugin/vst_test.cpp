@@ -32,6 +32,15 @@ double settledPeak(const std::vector<float>& signal)
     return peak;
 }
 
+// The knob value the host and the filters see.
+float frequencyOf(PluginHost& host)
+{
+    const int32_t bits = host.app().frequency.bits();
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
 float q30(float x)
 {
     x = x != x ? 0.0f : std::max(-1.0f, std::min(1.0f, x));
@@ -81,7 +90,7 @@ TEST(VstRequests, IdentityStringsAndDefaults)
         VstInt32 opcode;
         const char* expected;
     } strings[] = {
-        {effGetEffectName, "3-rd order Butterworth high-pass"},
+        {effGetEffectName, "3-rd order Butterworth high-pas"},  // 31 characters in 32 bytes
         {effGetVendorString, QV_maker_address},
         {effGetProductString, "www.vornaudio.net 3-rd order Butterworth high-pass"},
     };
@@ -120,7 +129,7 @@ TEST(VstRequests, ChunksAreNotOffered)
 {
     PluginHost host;
     void* data = &host;
-    EXPECT_EQ(host.dispatch(effGetChunk, 0, 0, &data), -1);
+    EXPECT_EQ(host.dispatch(effGetChunk, 0, 0, &data), 0);
     EXPECT_EQ(data, nullptr);
     char block[12] = {};
     EXPECT_EQ(host.dispatch(effSetChunk, 0, sizeof block, block), 12);
@@ -155,7 +164,7 @@ TEST(VstParameters, TextsAreCutToSevenCharactersInEightClearedBytes)
     const TextCase table[] = {
         {effGetParamName, 0, "State"},     {effGetParamDisplay, 0, "On"},
         {effGetParamLabel, 0, "On/Off"},   {effGetParamName, 1, "Frequen"},
-        {effGetParamDisplay, 1, "1500.00"}, {effGetParamLabel, 1, "Hz"},
+        {effGetParamDisplay, 1, "239.48"}, {effGetParamLabel, 1, "Hz"},
         {effGetParamName, 2, ""},          {effGetParamDisplay, -1, ""},
         {effGetParamLabel, 1000, ""},
     };
@@ -182,16 +191,19 @@ TEST(VstParameters, HostValuesMapOntoTheParameters)
     EXPECT_EQ(e->getParameter(e, 0), 1.0f);
 
     e->setParameter(e, 0, 0.5f);
-    EXPECT_EQ(host.app().state.value.i, 0);
+    EXPECT_EQ(host.app().state.bits(), 0);
     EXPECT_EQ(e->getParameter(e, 0), 0.0f);
     e->setParameter(e, 0, 0.5000001f);
-    EXPECT_EQ(host.app().state.value.i, 1);
-    EXPECT_EQ(host.app().state.kind, QV_KIND_BOOL);
+    EXPECT_EQ(host.app().state.bits(), 1);
 
     e->setParameter(e, 1, 0.5f);
-    EXPECT_FLOAT_EQ(host.app().frequency.value.f, 5010.0f);
+    EXPECT_FLOAT_EQ(frequencyOf(host), 5010.0f);
+    // The filters follow at the start of the next block, the widgets in the editor's idle.
     auto* bapass = static_cast<QV_Effect_Bapass*>(host.app().objects[QV_Application::BAPASS]);
+    EXPECT_FLOAT_EQ(bapass->frequency, 239.47897f);
+    host.processLeft(std::vector<float>(16));
     EXPECT_FLOAT_EQ(bapass->frequency, 2515.0f);
+    host.app().follow();
     EXPECT_STREQ(host.app().readout, "2515 Hz");
     auto* knob = static_cast<QV_Wid_Knob*>(host.app().widgets[QV_Application::KNOB]);
     EXPECT_EQ(knob->frame, 132);
@@ -217,21 +229,21 @@ TEST(VstParameters, OddHostValuesAreClampedOrIgnored)
     for (const BadValue& b : table) {
         e->setParameter(e, 1, 0.14829659f);
         e->setParameter(e, 1, b.host);
-        EXPECT_NEAR(host.app().frequency.value.f, b.knob, 0.01f) << b.host;
+        EXPECT_NEAR(frequencyOf(host), b.knob, 0.01f) << b.host;
         const float x = e->getParameter(e, 1);
         EXPECT_TRUE(x >= 0.0f && x <= 1.0f) << b.host;
     }
     e->setParameter(e, 0, std::numeric_limits<float>::quiet_NaN());
-    EXPECT_EQ(host.app().state.value.i, 1);
+    EXPECT_EQ(host.app().state.bits(), 1);
     e->setParameter(e, 0, -3.0f);
-    EXPECT_EQ(host.app().state.value.i, 0);
+    EXPECT_EQ(host.app().state.bits(), 0);
 
     for (VstInt32 index : {-1, 2, 3, 1000, std::numeric_limits<VstInt32>::min()}) {
         e->setParameter(e, index, 0.9f);
         EXPECT_EQ(e->getParameter(e, index), 0.0f) << index;
     }
-    EXPECT_EQ(host.app().state.value.i, 0);
-    EXPECT_FLOAT_EQ(host.app().frequency.value.f, 20.0f);
+    EXPECT_EQ(host.app().state.bits(), 0);
+    EXPECT_FLOAT_EQ(frequencyOf(host), 20.0f);
 }
 
 TEST(VstAudio, SwitchedOffOutputIsTheClampedInputInQ30OnBothChannels)

@@ -105,7 +105,7 @@ protected:
     QV_Wid_Text* value = nullptr;
 };
 
-TEST_F(Skin, TheEditorLooksFinished)
+TEST_F(Skin, TheEditorIsDrawnEverywhereAndDimmedWhenOff)
 {
     setState(1);
     QV_command("QV_Wid_Knob %o -val %f", knob, 1500.0);

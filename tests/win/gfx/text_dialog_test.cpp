@@ -122,10 +122,11 @@ TEST(FileDialog, DescriptionIsTheCommonDialogsStructure)
 {
     static char filter[] = "Preset file (*.vorn)\0*.vorn\0";
     QV_Dlg_File dialog(nullptr, filter);
-    ASSERT_EQ(sizeof dialog.description, 88u);
+    const unsigned published = sizeof(void*) == 8 ? 152 : 88;  // bytes on 64- and 32-bit Windows
+    ASSERT_EQ(sizeof dialog.description, published);
     OPENFILENAMEA d;
     std::memcpy(&d, &dialog.description, sizeof d);
-    EXPECT_EQ(d.lStructSize, 88u);
+    EXPECT_EQ(d.lStructSize, published);
     EXPECT_EQ(d.hwndOwner, nullptr);
     EXPECT_EQ(d.hInstance, GetModuleHandleA(nullptr));
     EXPECT_EQ(d.lpstrFilter, filter);

@@ -1,6 +1,7 @@
 #include "tests/win/host/host_process.h"
 
 #include <gtest/gtest.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstring>
@@ -164,6 +165,25 @@ void HostProcess::command(UINT id)
         ADD_FAILURE() << "the host did not run command 0x" << std::hex << id;
 }
 
+namespace {
+
+// Where the module of this file name lies in the process. (The exit code of the thread
+// that loaded it holds only the low 32 bits of a 64-bit address.)
+DWORD_PTR moduleIn(DWORD process, const char* fileName)
+{
+    HANDLE modules = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, process);
+    if (modules == INVALID_HANDLE_VALUE) return 0;
+    MODULEENTRY32 entry;
+    entry.dwSize = sizeof entry;
+    DWORD_PTR base = 0;
+    for (BOOL more = Module32First(modules, &entry); more && !base; more = Module32Next(modules, &entry))
+        if (lstrcmpiA(entry.szModule, fileName) == 0) base = reinterpret_cast<DWORD_PTR>(entry.modBaseAddr);
+    CloseHandle(modules);
+    return base;
+}
+
+}  // namespace
+
 void HostProcess::post(UINT id)
 {
     PostMessageA(main, WM_COMMAND, id, 0);
@@ -183,8 +203,11 @@ bool HostProcess::callProbe(const char* function)
         HANDLE thread = CreateRemoteThread(process.hProcess, nullptr, 0, load, path, 0, nullptr);
         if (!thread) return false;
         WaitForSingleObject(thread, 10000);
-        GetExitCodeThread(thread, &remoteProbe);
+        DWORD loaded = 0;
+        GetExitCodeThread(thread, &loaded);
         CloseHandle(thread);
+        const char* fileName = std::strrchr(VORN_HOST_PROBE_PATH, '/');
+        if (loaded) remoteProbe = moduleIn(process.dwProcessId, fileName ? fileName + 1 : VORN_HOST_PROBE_PATH);
         if (!remoteProbe) return false;
     }
     FARPROC local = GetProcAddress(localProbe, function);

@@ -81,7 +81,7 @@ private:
     PROCESS_INFORMATION process{};
     HWND main = nullptr;
     HMODULE localProbe = nullptr;
-    DWORD remoteProbe = 0;
+    DWORD_PTR remoteProbe = 0;
     bool ended = false;
 };
 

@@ -53,12 +53,19 @@ rms() {
   sox "$1" -n trim 0.3 1.2 stat 2>&1 | awk '/^RMS +amplitude:/ { print $3 }'
 }
 
+# On a loaded machine LMMS now and then aborts as it quits, one of its threads still
+# running ("QThread: Destroyed while thread is still running"), with or without a plug-in:
+# that one failure gets a second try.
 render() { # key plugin-or-none name -> prints the RMS
-  local mmp="$work/$3.mmp" wav="$work/$3.wav"
-  rm -f "$wav"
+  local mmp="$work/$3.mmp" wav="$work/$3.wav" try
   project "$1" "$2" "$mmp"
-  timeout 180 xvfb-run -a lmms --allowroot render "$mmp" -o "$wav" -f wav >"$work/$3.log" 2>&1 ||
-    { cat "$work/$3.log" >&2; fail "LMMS did not render $3"; }
+  for try in 1 2; do
+    rm -f "$wav"
+    timeout 180 xvfb-run -a lmms --allowroot render "$mmp" -o "$wav" -f wav >"$work/$3.log" 2>&1 && break
+    [ "$try" = 1 ] && grep -q 'QThread: Destroyed while thread is still running' "$work/$3.log" && continue
+    cat "$work/$3.log" >&2
+    fail "LMMS did not render $3"
+  done
   [ -s "$wav" ] || { cat "$work/$3.log" >&2; fail "LMMS wrote no audio for $3"; }
   rms "$wav"
 }

@@ -274,13 +274,17 @@ TEST_P(VstHost, EffectRecordAnnouncesTheProduct)
     EXPECT_EQ(effect->numOutputs, 2);
     EXPECT_EQ(effect->flags, effFlagsHasEditor | effFlagsCanReplacing);
     EXPECT_EQ(std::memcmp(&effect->uniqueID, "db24", 4), 0);
+    // Where a host written from the published layout reads the id: pointer fields are 8
+    // bytes on 64-bit Windows.
+    const size_t idOffset = sizeof(void*) == 8 ? 112 : 0x48;
+    EXPECT_EQ(std::memcmp(reinterpret_cast<const char*>(effect) + idOffset, "db24", 4), 0);
     char text[64] = {};
     EXPECT_EQ(dispatch(effGetProductString, 0, 0, text), 1);
     EXPECT_STREQ(text, "www.vornaudio.net 3-rd order Butterworth high-pass");
     EXPECT_EQ(dispatch(effGetVstVersion), 2400);
     EXPECT_FLOAT_EQ(effect->getParameter(effect, 1), 0.14829659f);
     EXPECT_EQ(paramText(effGetParamName, 1), "Frequen");
-    EXPECT_EQ(paramText(effGetParamDisplay, 1), "1500.00");
+    EXPECT_EQ(paramText(effGetParamDisplay, 1), "239.48");
 
     hostVersion = 0;
     EXPECT_EQ(entry(hostCallback), nullptr);
@@ -344,7 +348,7 @@ TEST_P(VstHost, EditorShowsInTheHostWindowAndItsControlsWork)
     post(editor, WM_MOUSEMOVE, 5, 5);
     const float dragged = effect->getParameter(effect, 1);
     EXPECT_NEAR(dragged, (20.0f + 89.0f / 264.0f * 9980.0f - 20.0f) / 9980.0f, 1e-5f);
-    EXPECT_EQ(paramText(effGetParamDisplay, 1), "3384.46");
+    EXPECT_EQ(paramText(effGetParamDisplay, 1), "1154.23");
     const Pixels turned = capture(editor, 210, 236);
     EXPECT_GT(turned.differences(before, 71, 126, 64, 64), 50) << "the knob did not turn";
     EXPECT_GT(turned.differences(before, 71, 194, 64, 18), 10) << "the readout did not change";
