@@ -134,7 +134,9 @@ install(FILES "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/LICENSE" 
 set(CPACK_GENERATOR DEB TGZ)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, libsndfile1, libfreetype6, libfontconfig1")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, libsndfile1, libfreetype6, libfontconfig1, libxcb1")
+# The editor's text where Wine's Tahoma is not installed: fontconfig's sans serif.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core")
 string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "The Vorn high-pass filter as a VST 2 plug-in (lib/vst/vorn.so) and an LV2 plug-in\n"
   "(lib/lv2/vorn.lv2), vorn-render, which filters audio files through it, and qvrun,\n"

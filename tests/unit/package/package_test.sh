@@ -25,7 +25,19 @@ if [ -f "$deb" ]; then
   dpkg-deb -c "$deb" | awk '{print $NF}' >"$SCRATCH/deb.list"
   expect_listed "the Debian package" "$SCRATCH/deb.list" "${native_files[@]/#/./usr/}"
   [ "$(dpkg-deb -f "$deb" Package)" = vorn ] || fail "the Debian package is not called vorn"
-  dpkg-deb -f "$deb" Depends | grep -q libsndfile1 || fail "the Debian package does not depend on libsndfile1"
+  # Every library its binaries need comes from a package it depends on (as far as this
+  # machine's packages tell).
+  depends=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/[ ]*(.*//; s/^ *//; s/ *$//')
+  dpkg-deb -x "$deb" "$SCRATCH/deb"
+  for f in usr/bin/vorn-render usr/bin/qvrun usr/lib/vst/vorn.so usr/lib/lv2/vorn.lv2/vorn.so; do
+    [ -f "$SCRATCH/deb/$f" ] || continue
+    for so in $(objdump -p "$SCRATCH/deb/$f" | awk '$1 == "NEEDED" {print $2}'); do
+      owners=$(dpkg -S "*/$so" 2>/dev/null | grep -E '/(x86_64-linux-gnu|lib64)/' | cut -d: -f1 | sort -u)
+      [ -n "$owners" ] || continue
+      grep -qxF "$owners" <<<"$depends" ||
+        fail "$f needs $so (from $(echo $owners)); the Debian package does not depend on it"
+    done
+  done
 fi
 if [ -f "$tgz" ]; then
   tar tzf "$tgz" >"$SCRATCH/tgz.list"
