@@ -25,8 +25,10 @@ if command -v lv2info >/dev/null; then
   for symbol in in out_l out_r filter cutoff; do
     grep -q "Symbol: *$symbol\$" "$SCRATCH/lv2info.txt" || fail "lv2info lacks the port $symbol"
   done
-  # and the installed, stripped library runs in a host.
-  if command -v lv2apply >/dev/null && command -v sox >/dev/null; then
+  # and the installed, stripped library runs in a host (not a sanitizer build's library:
+  # other people's programs cannot load it without the sanitizers' runtime).
+  if command -v lv2apply >/dev/null && command -v sox >/dev/null &&
+     ! grep -q '^QV_SANITIZE:BOOL=ON' "$BUILD/CMakeCache.txt"; then
     sox -n -r 48000 -b 16 -c 1 "$SCRATCH/tone.wav" synth 0.1 sine 1000
     lv2apply -i "$SCRATCH/tone.wav" -o "$SCRATCH/filtered.wav" "$uri" >"$SCRATCH/lv2apply.log" 2>&1 ||
       fail "lv2apply through the installed bundle failed: $(cat "$SCRATCH/lv2apply.log")"

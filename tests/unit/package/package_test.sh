@@ -26,11 +26,13 @@ if [ -f "$deb" ]; then
   expect_listed "the Debian package" "$SCRATCH/deb.list" "${native_files[@]/#/./usr/}"
   [ "$(dpkg-deb -f "$deb" Package)" = vorn ] || fail "the Debian package is not called vorn"
   # Every library its binaries need comes from a package it depends on (as far as this
-  # machine's packages tell).
+  # machine's packages tell; a sanitizer build's binaries need the sanitizers' runtime too,
+  # which no user package depends on).
   depends=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/[ ]*(.*//; s/^ *//; s/ *$//')
   dpkg-deb -x "$deb" "$SCRATCH/deb"
+  sanitized=$(grep -c '^QV_SANITIZE:BOOL=ON' "$BUILD/CMakeCache.txt")
   for f in usr/bin/vorn-render usr/bin/qvrun usr/lib/vst/vorn.so usr/lib/lv2/vorn.lv2/vorn.so; do
-    [ -f "$SCRATCH/deb/$f" ] || continue
+    [ -f "$SCRATCH/deb/$f" ] && [ "$sanitized" = 0 ] || continue
     for so in $(objdump -p "$SCRATCH/deb/$f" | awk '$1 == "NEEDED" {print $2}'); do
       owners=$(dpkg -S "*/$so" 2>/dev/null | grep -E '/(x86_64-linux-gnu|lib64)/' | cut -d: -f1 | sort -u)
       [ -n "$owners" ] || continue
