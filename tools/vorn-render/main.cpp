@@ -1,6 +1,5 @@
-// vorn-render: runs an audio file through the product, as a VST 2 host would, through
-// the entry point and the effect record only. The product's graph is mono: each channel
-// of the file goes through an instance of its own.
+// vorn-render: runs an audio file through the product (filter_stream.h) into a file of
+// the type its name gives, through a temporary file renamed when the render is done.
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <fcntl.h>
@@ -16,11 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "filter_stream.h"
 #include "output_format.h"
 #include "vorn_version.h"
-#include "vst2/aeffect.h"
-
-extern "C" AEffect* VSTPluginMain(audioMasterCallback audioMaster);
 
 namespace {
 
@@ -64,12 +61,9 @@ const char kHelp[] =
 struct Settings {
     std::string in, out;
     std::string type;  // "" for OUT's extension
-    bool off = false;
     bool quiet = false;
     bool verbose = false;
-    double cutoff = -1;  // host value 0..1, or -1 for the plug-in's own default
-    double rate = 0;
-    long block = 512;
+    FilterSettings filter;
 };
 
 bool parseNumber(const char* text, double* value)
@@ -112,7 +106,7 @@ std::string parse(int argc, char** argv, Settings* s, bool* exitNow)
             *exitNow = true;
             return "";
         } else if (isOption(a, "--off")) {
-            s->off = true;
+            s->filter.off = true;
         } else if (isOption(a, "--quiet", "-q")) {
             s->quiet = true;
         } else if (isOption(a, "--verbose", "-v")) {
@@ -127,24 +121,24 @@ std::string parse(int argc, char** argv, Settings* s, bool* exitNow)
                 if (!number || v < kKnobMinimum || v > kKnobMaximum)
                     return "--cutoff takes a frequency from 20 to 10000 Hz, not " + std::string(value);
                 // The knob's travel whose square gives this cutoff.
-                s->cutoff = std::sqrt((v - kKnobMinimum) / (kKnobMaximum - kKnobMinimum));
+                s->filter.cutoff = std::sqrt((v - kKnobMinimum) / (kKnobMaximum - kKnobMinimum));
                 ++cutoffsGiven;
             } else if (a == "--knob") {
                 if (!number || v < kKnobMinimum || v > kKnobMaximum)
                     return "--knob takes a value from 20 to 10000, not " + std::string(value);
-                s->cutoff = (v - kKnobMinimum) / (kKnobMaximum - kKnobMinimum);
+                s->filter.cutoff = (v - kKnobMinimum) / (kKnobMaximum - kKnobMinimum);
                 ++cutoffsGiven;
             } else if (a == "--param") {
                 if (!number || v < 0 || v > 1) return "--param takes a value from 0 to 1, not " + std::string(value);
-                s->cutoff = v;
+                s->filter.cutoff = v;
                 ++cutoffsGiven;
             } else if (a == "--rate") {
                 if (!number || v < 1 || v > 10000000) return "--rate takes a rate in Hz, not " + std::string(value);
-                s->rate = v;
+                s->filter.rate = v;
             } else if (a == "--block") {
                 if (!number || v < 1 || v > kLargestBlock || v != std::floor(v))
                     return "--block takes a whole number of frames from 1 to 1048576, not " + std::string(value);
-                s->block = static_cast<long>(v);
+                s->filter.block = static_cast<long>(v);
             } else {
                 s->type = extensionOf(std::string(".") + value);
             }
@@ -157,11 +151,6 @@ std::string parse(int argc, char** argv, Settings* s, bool* exitNow)
     s->in = files[0];
     s->out = files[1];
     return "";
-}
-
-VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
-{
-    return opcode == audioMasterVersion ? kVstVersion : 0;
 }
 
 // The plug-in writes reports of its own on standard output (the interpreter's "spcpp:"
@@ -192,64 +181,6 @@ public:
 
 private:
     int saved;
-};
-
-// Every channel's own plug-in instance, opened, told the rate and block and set up.
-class Instances {
-public:
-    explicit Instances(int count) : effects(count, nullptr)
-    {
-        for (AEffect*& e : effects) e = VSTPluginMain(hostCallback);
-    }
-    ~Instances()
-    {
-        for (AEffect* e : effects) {
-            if (!e) continue;
-            dispatch(e, effMainsChanged, 0, 0);
-            dispatch(e, effClose, 0, 0);
-        }
-    }
-    Instances(const Instances&) = delete;
-    Instances& operator=(const Instances&) = delete;
-
-    bool made() const { return std::find(effects.begin(), effects.end(), nullptr) == effects.end(); }
-
-    void start(const Settings& s, float rate)
-    {
-        for (AEffect* e : effects) {
-            dispatch(e, effOpen, 0, 0);
-            dispatch(e, effSetSampleRate, 0, rate);
-            dispatch(e, effSetBlockSize, s.block, 0);
-            dispatch(e, effMainsChanged, 1, 0);
-            e->setParameter(e, 0, s.off ? 0.0f : 1.0f);
-            if (s.cutoff >= 0) e->setParameter(e, 1, static_cast<float>(s.cutoff));
-        }
-    }
-
-    // Filters n interleaved frames in place, channel c through instance c.
-    void process(float* frames, long n)
-    {
-        const size_t channels = effects.size();
-        mono.resize(n);
-        left.resize(n);
-        right.resize(n);
-        for (size_t c = 0; c < channels; ++c) {
-            for (long i = 0; i < n; ++i) mono[i] = frames[i * channels + c];
-            float* inputs[1] = {mono.data()};
-            float* outputs[2] = {left.data(), right.data()};
-            effects[c]->processReplacing(effects[c], inputs, outputs, static_cast<VstInt32>(n));
-            for (long i = 0; i < n; ++i) frames[i * channels + c] = left[i];
-        }
-    }
-
-private:
-    static void dispatch(AEffect* e, VstInt32 opcode, VstIntPtr value, float opt)
-    {
-        e->dispatcher(e, opcode, 0, value, nullptr, opt);
-    }
-
-    std::vector<AEffect*> effects;
-    std::vector<float> mono, left, right;
 };
 
 class Progress {
@@ -376,28 +307,25 @@ int render(const Settings& s)
     int status = kRendered;
     {
         PluginReportsAside reportsAside(s.verbose);
-        Instances instances(inInfo.channels);
-        if (!instances.made()) {
+        Progress progress(inInfo.frames, inInfo.samplerate, s.quiet);
+        const FilterResult result = filterStream(in, inInfo, out, s.filter, [&progress](sf_count_t done) {
+            progress.update(done);
+            return true;
+        });
+        progress.finish();
+        switch (result) {
+        case FilterResult::done:
+        case FilterResult::stopped:
+            break;
+        case FilterResult::noPlugin:
             status = fail(kFileFailed, "the plug-in could not be created");
-        } else {
-            instances.start(s, static_cast<float>(s.rate > 0 ? s.rate : inInfo.samplerate));
-            std::vector<float> frames(static_cast<size_t>(s.block) * inInfo.channels);
-            Progress progress(inInfo.frames, inInfo.samplerate, s.quiet);
-            sf_count_t done = 0;
-            for (;;) {
-                const sf_count_t n = sf_readf_float(in, frames.data(), s.block);
-                if (n <= 0) break;
-                instances.process(frames.data(), static_cast<long>(n));
-                if (sf_writef_float(out, frames.data(), n) != n) {
-                    status = fail(kFileFailed, "cannot write " + s.out + ": " + sf_strerror(out));
-                    break;
-                }
-                done += n;
-                progress.update(done);
-            }
-            progress.finish();
-            if (status == kRendered && sf_error(in) != SF_ERR_NO_ERROR)
-                status = fail(kFileFailed, "cannot read " + s.in + ": " + sf_strerror(in));
+            break;
+        case FilterResult::readFailed:
+            status = fail(kFileFailed, "cannot read " + s.in + ": " + sf_strerror(in));
+            break;
+        case FilterResult::writeFailed:
+            status = fail(kFileFailed, "cannot write " + s.out + ": " + sf_strerror(out));
+            break;
         }
     }
     if (sf_close(out) != 0 && status == kRendered) status = fail(kFileFailed, "cannot finish " + s.out);

@@ -1,5 +1,7 @@
 # Shared by the install and package tests: checks that report every failure and a verdict.
 FAILURES=0
+# The LV2 bundle, as installed.
+LV2_BUNDLE_FILES=(lib/lv2/vorn.lv2/manifest.ttl lib/lv2/vorn.lv2/vorn.ttl lib/lv2/vorn.lv2/vorn.so)
 fail() { echo "FAIL: $*" >&2; FAILURES=$((FAILURES + 1)); }
 expect_file() { [ -f "$1" ] || fail "missing $1"; }
 # A list of files (one a line on stdin) holds every name given.
