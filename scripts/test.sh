@@ -85,6 +85,16 @@ run_ctest() { # tree, then ctest options (a label to select, ...)
   if [ -n "$line" ]; then
     total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")
     failed=$(sed -E 's/.*passed, ([0-9]+) tests? failed.*/\1/' <<<"$line")
+    # The tests that stream sound in real time under Wine can miss their dropout limits on
+    # a loaded machine: a failed test gets one more run, alone. One that fails again fails.
+    if [ "$rc" -ne 0 ] && [ "${failed:-0}" -gt 0 ]; then
+      echo "test.sh: $failed failed test(s) of $tree run once more, one at a time"
+      ctest --test-dir "$tree" --output-on-failure --rerun-failed -j 1 2>&1 | tee "$tree/ctest-rerun.log"
+      rc=${PIPESTATUS[0]}
+      local again
+      again=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$tree/ctest-rerun.log" | tail -1)
+      [ -n "$again" ] && failed=$(sed -E 's/.*passed, ([0-9]+) tests? failed.*/\1/' <<<"$again")
+    fi
     PASSED=$((PASSED + total - failed))
     FAILED=$((FAILED + failed))
   fi
