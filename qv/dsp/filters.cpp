@@ -1,7 +1,9 @@
 #include "qv/dsp/filters.h"
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
+#include <utility>
 
 #include "qv/dsp/fixed.h"
 #include "qv/dsp/mode.h"
@@ -131,6 +133,122 @@ int32_t hipassBandpassKernel(int32_t* out, const int32_t* in, int32_t n, uint32_
     return s;
 }
 
+// The same one pass for the plain Q31 range (0 < c0, 0 <= c1, c2 < 2^31), without the
+// saturations on the two recursions, for a block in which none of them would act; the
+// caller runs the kernel above otherwise.
+// - The one-pole: s moves towards x by at most x - s, so s and every input of the block
+//   stay within their span; when the span (the caller's check) is below 2^31, no
+//   difference x - s or x - x2 leaves 32 bits. The step is then
+//   s' = (s (2^32 - k) + x k + up) / 2^32 floored, up = 2^32 - 1 when x > s (a positive
+//   step rounds up): one multiply and one add on s's chain.
+// - The band-pass folds 2 y1 - y2 into its products, acc = (C2 (x - x2) + (C1 - 2) y2) / 2
+//   + (2 - 2 C0) y1 + 2 r1 - r2 at Q60, the remainders offset by half a step as above;
+//   y = acc / 2^30 floored and r the low 30 bits of acc: one multiply, one add and one
+//   shift on y's chain. |acc| < 2^63 for any 32-bit history with these coefficients; the
+//   loop gathers, off the chain, whether some y left 32 bits (its saturation would have
+//   acted) and then returns false having kept nothing.
+//
+// The one-pole's step is one signed 64-bit multiply natively; 32-bit targets take
+// s (2^32 - k) as s 2^32 less the unsigned product (s + 2^31) k, whose bias 2^31 k cancels
+// against the same bias in (x + 2^31) k, so that each product is one 32 x 32 multiply.
+constexpr bool WIDE_REGISTERS = INTPTR_MAX == INT64_MAX;
+
+// The recursions' values as the target holds them: natively sign-extended in 64-bit
+// registers, so that no extension sits on a chain (a y that has left 32 bits is then
+// wider; its products wrap, and the block is run again anyway); in one word otherwise.
+using ChainWord = std::conditional_t<WIDE_REGISTERS, int64_t, int32_t>;
+
+inline int64_t wideMul(int32_t a, int32_t b) { return int64_t{a} * b; }
+inline int64_t wideMul(int64_t a, int64_t b)
+{
+    return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
+}
+
+inline uint64_t biasedProduct(int32_t a, uint32_t k) { return static_cast<uint64_t>(static_cast<uint32_t>(a) ^ 0x80000000u) * k; }
+
+// x k + up, or (x + 2^31) k + up on 32-bit targets.
+inline uint64_t onepoleInput(int32_t x, uint32_t k, uint64_t up)
+{
+    return (WIDE_REGISTERS ? static_cast<uint64_t>(int64_t{x} * k) : biasedProduct(x, k)) + up;
+}
+
+inline ChainWord onepoleUnsaturated(ChainWord s, int64_t keep, uint32_t k, uint64_t input)
+{
+    if constexpr (WIDE_REGISTERS)
+        return static_cast<int64_t>(static_cast<uint64_t>(s * keep) + input) >> 32;
+    else
+        return QV_wrap(QV_word32(s) + static_cast<uint32_t>((input - biasedProduct(s, k)) >> 32));
+}
+
+// Whether the samples, the one-pole state and the band-pass's last two inputs span less
+// than 2^31.
+bool spanBelow31(const int32_t* in, int32_t n, int32_t s, const QV_Effect_Bapass& state)
+{
+    int32_t lowest = std::min({s, state.x1, state.x2}), highest = std::max({s, state.x1, state.x2});
+    for (int32_t j = 0; j < n; ++j) {
+        lowest = in[j] < lowest ? in[j] : lowest;
+        highest = in[j] > highest ? in[j] : highest;
+    }
+    return int64_t{highest} - lowest <= INT32_MAX;
+}
+
+template <class M>
+bool hipassBandpassUnsaturated(int32_t* out, const int32_t* in, int32_t n, uint32_t k, int32_t& state_s,
+                               const QV_Effect_Bapass::Coefficients& c, QV_Effect_Bapass& state)
+{
+    constexpr int64_t HALF = int64_t{1} << 29;
+    constexpr int64_t LOW = (int64_t{1} << 30) - 1;
+    const int64_t keep = (int64_t{1} << 32) - k;
+    const ChainWord c2 = c.c2;
+    const ChainWord c1 = static_cast<int32_t>(int64_t{c.c1} - (int64_t{1} << 31));
+    const ChainWord c0 = static_cast<int32_t>((int64_t{1} << 31) - c.c0);
+    ChainWord s = state_s;
+    ChainWord y1 = state.y1, y2 = state.y2;
+    int64_t r1 = state.r1 + HALF, r2 = state.r2 + HALF;
+    uint64_t outside = 0;  // bit 62 or 63 once some acc has left [-2^61, 2^61)
+    // One sample with its input two samples back; the older output and remainder take
+    // the new ones, so that two calls with the roles swapped need no moves.
+    auto step = [&](int32_t j, int32_t xOld, ChainWord& yOld, ChainWord yLast, int64_t& rOld, int64_t rLast) {
+        const int32_t x = in[j];
+        const uint64_t up = static_cast<uint64_t>((ChainWord{s} - x) >> (8 * sizeof(ChainWord) - 1)) & 0xFFFFFFFF;
+        s = onepoleUnsaturated(s, keep, k, onepoleInput(x, k, up));
+        const int32_t hipass = x - static_cast<int32_t>(s);
+        const uint64_t feed = static_cast<uint64_t>((wideMul(ChainWord{x - xOld}, c2) + wideMul(yOld, c1)) >> 1) +
+                              static_cast<uint64_t>(2 * rLast - rOld);
+        const int64_t acc = static_cast<int64_t>(feed + static_cast<uint64_t>(wideMul(yLast, c0)));
+        outside |= static_cast<uint64_t>(acc) + (uint64_t{1} << 61);
+        yOld = static_cast<ChainWord>(acc >> 30);
+        rOld = acc & LOW;
+        out[j] = M::clamp(hipass, static_cast<int32_t>(yOld));
+    };
+    // The first two samples take their earlier inputs from the state, the rest from the
+    // block (the one pass never writes its input).
+    int32_t j = 0;
+    if (n >= 2) {
+        step(0, state.x2, y2, y1, r2, r1);
+        step(1, state.x1, y1, y2, r1, r2);
+        for (j = 2; j + 1 < n; j += 2) {
+            step(j, in[j - 2], y2, y1, r2, r1);
+            step(j + 1, in[j - 1], y1, y2, r1, r2);
+        }
+    }
+    const bool odd = j < n;
+    if (odd) step(j, n == 1 ? state.x2 : in[j - 2], y2, y1, r2, r1);
+    if (outside >> 62) return false;
+    if (odd) {
+        std::swap(y1, y2);
+        std::swap(r1, r2);
+    }
+    state.x2 = n >= 2 ? in[n - 2] : n == 1 ? state.x1 : state.x2;
+    state.x1 = n >= 1 ? in[n - 1] : state.x1;
+    state_s = static_cast<int32_t>(s);
+    state.y1 = static_cast<int32_t>(y1);
+    state.y2 = static_cast<int32_t>(y2);
+    state.r1 = static_cast<int32_t>(r1 - HALF);
+    state.r2 = static_cast<int32_t>(r2 - HALF);
+    return true;
+}
+
 // Runs kernel(M{}, F{}) with the mode's combine type and the fraction as a constant for
 // the plain Q31 range (0 otherwise).
 template <class Kernel>
@@ -210,8 +328,10 @@ bool QV_Effect_Hipass::processWith(QV_Effect* next)
     const int32_t n = runLength({input, output});
     const QV_Effect_Bapass::Coefficients c = bandpass->blockCoefficients();
     const uint32_t a = k;
+    const bool plain = c.fraction == 31 && c.c0 > 0 && c.c1 >= 0 && c.c2 >= 0 && spanBelow31(in, n, s, *bandpass);
     withModeAndFraction(bandpass->mode, c.fraction, [&](auto m, auto fraction) {
-        s = hipassBandpassKernel<decltype(m), decltype(fraction)::value>(out, in, n, a, s, c, *bandpass);
+        if (!plain || !hipassBandpassUnsaturated<decltype(m)>(out, in, n, a, s, c, *bandpass))
+            s = hipassBandpassKernel<decltype(m), decltype(fraction)::value>(out, in, n, a, s, c, *bandpass);
     });
     return true;
 }
