@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 #include "qv/dsp/fixed.h"
@@ -141,12 +142,14 @@ int32_t hipassBandpassKernel(int32_t* out, const int32_t* in, int32_t n, uint32_
 //   difference x - s or x - x2 leaves 32 bits. The step is then
 //   s' = (s (2^32 - k) + x k + up) / 2^32 floored, up = 2^32 - 1 when x > s (a positive
 //   step rounds up): one multiply and one add on s's chain.
-// - The band-pass folds 2 y1 - y2 into its products, acc = (C2 (x - x2) + (C1 - 2) y2) / 2
-//   + (2 - 2 C0) y1 + 2 r1 - r2 at Q60, the remainders offset by half a step as above;
-//   y = acc / 2^30 floored and r the low 30 bits of acc: one multiply, one add and one
-//   shift on y's chain. |acc| < 2^63 for any 32-bit history with these coefficients; the
-//   loop gathers, off the chain, whether some y left 32 bits (its saturation would have
-//   acted) and then returns false having kept nothing.
+// - The band-pass keeps each output with its remainder (offset by half a step, as above)
+//   in one accumulator a = y 2^30 + r at Q60; the kernel's
+//   acc = (C2 (x - x2) + C1 y2) / 2 - C0 y1 + 2 r1 - r2 with y = acc / 2^30 + 2 y1 - y2 is
+//   then a = (C2 (x - x2) + C1 y2) / 2 - C0 y1 + 2 a1 - a2 with y = a / 2^30 floored and r
+//   its low 30 bits: one multiply, one subtraction and one shift on y's chain. The true a
+//   is below 2^62 in magnitude for any 32-bit history with these coefficients, so its
+//   sums may wrap on the way. The loop gathers, off the chain, whether some y left 32
+//   bits (its saturation would have acted) and then returns false having kept nothing.
 //
 // The one-pole's step is one signed 64-bit multiply natively; 32-bit targets take
 // s (2^32 - k) as s 2^32 less the unsigned product (s + 2^31) k, whose bias 2^31 k cancels
@@ -186,8 +189,8 @@ bool spanBelow31(const int32_t* in, int32_t n, int32_t s, const QV_Effect_Bapass
 {
     int32_t lowest = std::min({s, state.x1, state.x2}), highest = std::max({s, state.x1, state.x2});
     for (int32_t j = 0; j < n; ++j) {
-        lowest = in[j] < lowest ? in[j] : lowest;
-        highest = in[j] > highest ? in[j] : highest;
+        lowest = std::min(lowest, in[j]);
+        highest = std::max(highest, in[j]);
     }
     return int64_t{highest} - lowest <= INT32_MAX;
 }
@@ -197,55 +200,52 @@ bool hipassBandpassUnsaturated(int32_t* out, const int32_t* in, int32_t n, uint3
                                const QV_Effect_Bapass::Coefficients& c, QV_Effect_Bapass& state)
 {
     constexpr int64_t HALF = int64_t{1} << 29;
-    constexpr int64_t LOW = (int64_t{1} << 30) - 1;
     const int64_t keep = (int64_t{1} << 32) - k;
-    const ChainWord c2 = c.c2;
-    const ChainWord c1 = static_cast<int32_t>(int64_t{c.c1} - (int64_t{1} << 31));
-    const ChainWord c0 = static_cast<int32_t>((int64_t{1} << 31) - c.c0);
+    const ChainWord c0 = c.c0, c1 = c.c1, c2 = c.c2;
     ChainWord s = state_s;
     ChainWord y1 = state.y1, y2 = state.y2;
-    int64_t r1 = state.r1 + HALF, r2 = state.r2 + HALF;
-    uint64_t outside = 0;  // bit 62 or 63 once some acc has left [-2^61, 2^61)
-    // One sample with its input two samples back; the older output and remainder take
-    // the new ones, so that two calls with the roles swapped need no moves.
-    auto step = [&](int32_t j, int32_t xOld, ChainWord& yOld, ChainWord yLast, int64_t& rOld, int64_t rLast) {
+    uint64_t a1 = static_cast<uint64_t>(int64_t{state.y1} * (int64_t{1} << 30) + state.r1 + HALF);
+    uint64_t a2 = static_cast<uint64_t>(int64_t{state.y2} * (int64_t{1} << 30) + state.r2 + HALF);
+    uint64_t outside = 0;  // bit 62 or 63 once some a has left [-2^61, 2^61)
+    // One sample with its input two samples back; the older history takes the new
+    // values, so that two calls with the roles swapped need no moves.
+    auto step = [&](int32_t j, int32_t xOld, ChainWord& yOld, ChainWord yLast, uint64_t& aOld, uint64_t aLast) {
         const int32_t x = in[j];
         const uint64_t up = static_cast<uint64_t>((ChainWord{s} - x) >> (8 * sizeof(ChainWord) - 1)) & 0xFFFFFFFF;
         s = onepoleUnsaturated(s, keep, k, onepoleInput(x, k, up));
         const int32_t hipass = x - static_cast<int32_t>(s);
-        const uint64_t feed = static_cast<uint64_t>((wideMul(ChainWord{x - xOld}, c2) + wideMul(yOld, c1)) >> 1) +
-                              static_cast<uint64_t>(2 * rLast - rOld);
-        const int64_t acc = static_cast<int64_t>(feed + static_cast<uint64_t>(wideMul(yLast, c0)));
-        outside |= static_cast<uint64_t>(acc) + (uint64_t{1} << 61);
-        yOld = static_cast<ChainWord>(acc >> 30);
-        rOld = acc & LOW;
+        const uint64_t input = static_cast<uint64_t>((wideMul(ChainWord{x - xOld}, c2) + wideMul(yOld, c1)) >> 1);
+        aOld = input + 2 * aLast - aOld - static_cast<uint64_t>(wideMul(yLast, c0));
+        outside |= aOld + (uint64_t{1} << 61);
+        yOld = static_cast<ChainWord>(static_cast<int64_t>(aOld) >> 30);
         out[j] = M::clamp(hipass, static_cast<int32_t>(yOld));
     };
     // The first two samples take their earlier inputs from the state, the rest from the
     // block (the one pass never writes its input).
     int32_t j = 0;
     if (n >= 2) {
-        step(0, state.x2, y2, y1, r2, r1);
-        step(1, state.x1, y1, y2, r1, r2);
+        step(0, state.x2, y2, y1, a2, a1);
+        step(1, state.x1, y1, y2, a1, a2);
         for (j = 2; j + 1 < n; j += 2) {
-            step(j, in[j - 2], y2, y1, r2, r1);
-            step(j + 1, in[j - 1], y1, y2, r1, r2);
+            step(j, in[j - 2], y2, y1, a2, a1);
+            step(j + 1, in[j - 1], y1, y2, a1, a2);
         }
     }
     const bool odd = j < n;
-    if (odd) step(j, n == 1 ? state.x2 : in[j - 2], y2, y1, r2, r1);
+    if (odd) step(j, n == 1 ? state.x2 : in[j - 2], y2, y1, a2, a1);
     if (outside >> 62) return false;
     if (odd) {
         std::swap(y1, y2);
-        std::swap(r1, r2);
+        std::swap(a1, a2);
     }
+    constexpr uint64_t LOW = (uint64_t{1} << 30) - 1;
     state.x2 = n >= 2 ? in[n - 2] : n == 1 ? state.x1 : state.x2;
     state.x1 = n >= 1 ? in[n - 1] : state.x1;
     state_s = static_cast<int32_t>(s);
     state.y1 = static_cast<int32_t>(y1);
     state.y2 = static_cast<int32_t>(y2);
-    state.r1 = static_cast<int32_t>(r1 - HALF);
-    state.r2 = static_cast<int32_t>(r2 - HALF);
+    state.r1 = static_cast<int32_t>((a1 & LOW) - HALF);
+    state.r2 = static_cast<int32_t>((a2 & LOW) - HALF);
     return true;
 }
 
@@ -321,7 +321,9 @@ void QV_Effect_Hipass::process()
 
 bool QV_Effect_Hipass::processWith(QV_Effect* next)
 {
-    auto* bandpass = dynamic_cast<QV_Effect_Bapass*>(next);
+    // The product's band-pass is one exactly: its type compares without the search.
+    auto* bandpass = typeid(*next) == typeid(QV_Effect_Bapass) ? static_cast<QV_Effect_Bapass*>(next)
+                                                                : dynamic_cast<QV_Effect_Bapass*>(next);
     if (!bandpass || !input || !output) return false;
     int32_t* out = samples(output);
     const int32_t* in = samples(input);
