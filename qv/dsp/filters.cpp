@@ -151,9 +151,9 @@ int32_t hipassBandpassKernel(int32_t* out, const int32_t* in, int32_t n, uint32_
 //   sums may wrap on the way. The loop gathers, off the chain, whether some y left 32
 //   bits (its saturation would have acted) and then returns false having kept nothing.
 //
-// The one-pole's step is one signed 64-bit multiply natively; 32-bit targets take
-// s (2^32 - k) as s 2^32 less the unsigned product (s + 2^31) k, whose bias 2^31 k cancels
-// against the same bias in (x + 2^31) k, so that each product is one 32 x 32 multiply.
+// Natively the one-pole's step is s (2^32 - k) + x k, one signed 64-bit multiply on s's
+// chain; 32-bit targets take it as s 2^32 + (x - s) k, with the signed product as the
+// unsigned (x - s + 2^31) k less 2^31 k: one 32 x 32 multiply.
 constexpr bool WIDE_REGISTERS = INTPTR_MAX == INT64_MAX;
 
 // The recursions' values as the target holds them: natively sign-extended in 64-bit
@@ -169,18 +169,18 @@ inline int64_t wideMul(int64_t a, int64_t b)
 
 inline uint64_t biasedProduct(int32_t a, uint32_t k) { return static_cast<uint64_t>(static_cast<uint32_t>(a) ^ 0x80000000u) * k; }
 
-// x k + up, or (x + 2^31) k + up on 32-bit targets.
-inline uint64_t onepoleInput(int32_t x, uint32_t k, uint64_t up)
+// One one-pole step for a difference that fits in 32 bits; term is 2^32 - k natively and
+// the bias 2^31 k on 32-bit targets.
+inline ChainWord onepoleUnsaturated(ChainWord s, int32_t x, uint32_t k, uint64_t term)
 {
-    return (WIDE_REGISTERS ? static_cast<uint64_t>(int64_t{x} * k) : biasedProduct(x, k)) + up;
-}
-
-inline ChainWord onepoleUnsaturated(ChainWord s, int64_t keep, uint32_t k, uint64_t input)
-{
-    if constexpr (WIDE_REGISTERS)
-        return static_cast<int64_t>(static_cast<uint64_t>(s * keep) + input) >> 32;
-    else
-        return QV_wrap(QV_word32(s) + static_cast<uint32_t>((input - biasedProduct(s, k)) >> 32));
+    if constexpr (WIDE_REGISTERS) {
+        const uint64_t up = static_cast<uint64_t>((s - x) >> 63) & 0xFFFFFFFF;
+        return static_cast<int64_t>(static_cast<uint64_t>(s) * term + static_cast<uint64_t>(int64_t{x} * k) + up) >> 32;
+    } else {
+        const int32_t d = x - s;
+        const uint64_t up = static_cast<uint32_t>(-d >> 31);
+        return QV_wrap(QV_word32(s) + static_cast<uint32_t>((biasedProduct(d, k) + up - term) >> 32));
+    }
 }
 
 // Whether the samples, the one-pole state and the band-pass's last two inputs span less
@@ -200,7 +200,7 @@ bool hipassBandpassUnsaturated(int32_t* out, const int32_t* in, int32_t n, uint3
                                const QV_Effect_Bapass::Coefficients& c, QV_Effect_Bapass& state)
 {
     constexpr int64_t HALF = int64_t{1} << 29;
-    const int64_t keep = (int64_t{1} << 32) - k;
+    const uint64_t term = WIDE_REGISTERS ? (uint64_t{1} << 32) - k : uint64_t{k} << 31;
     const ChainWord c0 = c.c0, c1 = c.c1, c2 = c.c2;
     ChainWord s = state_s;
     ChainWord y1 = state.y1, y2 = state.y2;
@@ -211,8 +211,7 @@ bool hipassBandpassUnsaturated(int32_t* out, const int32_t* in, int32_t n, uint3
     // values, so that two calls with the roles swapped need no moves.
     auto step = [&](int32_t j, int32_t xOld, ChainWord& yOld, ChainWord yLast, uint64_t& aOld, uint64_t aLast) {
         const int32_t x = in[j];
-        const uint64_t up = static_cast<uint64_t>((ChainWord{s} - x) >> (8 * sizeof(ChainWord) - 1)) & 0xFFFFFFFF;
-        s = onepoleUnsaturated(s, keep, k, onepoleInput(x, k, up));
+        s = onepoleUnsaturated(s, x, k, term);
         const int32_t hipass = x - static_cast<int32_t>(s);
         const uint64_t input = static_cast<uint64_t>((wideMul(ChainWord{x - xOld}, c2) + wideMul(yOld, c1)) >> 1);
         aOld = input + 2 * aLast - aOld - static_cast<uint64_t>(wideMul(yLast, c0));
