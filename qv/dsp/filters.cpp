@@ -134,7 +134,8 @@ int32_t hipassBandpassKernel(int32_t* out, const int32_t* in, int32_t n, uint32_
     return s;
 }
 
-// The same one pass for the plain Q31 range (0 < c0, 0 <= c1, c2 < 2^31), without the
+// The same one pass for the plain Q31 range (0 < c0 < 2^31, 0 <= c1 < 2^31 and
+// 0 <= c2 <= 2^30, as C2 is about C1 / 2 in every design), without the
 // saturations on the two recursions, for a block in which none of them would act; the
 // caller runs the kernel above otherwise.
 // - The one-pole: s moves towards x by at most x - s, so s and every input of the block
@@ -147,8 +148,9 @@ int32_t hipassBandpassKernel(int32_t* out, const int32_t* in, int32_t n, uint32_
 //   acc = (C2 (x - x2) + C1 y2) / 2 - C0 y1 + 2 r1 - r2 with y = acc / 2^30 + 2 y1 - y2 is
 //   then a = (C2 (x - x2) + C1 y2) / 2 - C0 y1 + 2 a1 - a2 with y = a / 2^30 floored and r
 //   its low 30 bits: one multiply, one subtraction and one shift on y's chain. The true a
-//   is below 2^62 in magnitude for any 32-bit history with these coefficients, so its
-//   sums may wrap on the way. The loop gathers, off the chain, whether some y left 32
+//   is below 2^63 in magnitude for any 32-bit history with these coefficients (bound it
+//   as ((x - x2) c2 + y2 (c1 - 2^31)) / 2 + 2 r1 - r2 + y1 (2^31 - c0)), so its sums may
+//   wrap on the way. The loop gathers, off the chain, whether some y left 32
 //   bits (its saturation would have acted) and then returns false having kept nothing.
 //
 // Natively the one-pole's step is s (2^32 - k) + x k, one signed 64-bit multiply on s's
@@ -329,7 +331,8 @@ bool QV_Effect_Hipass::processWith(QV_Effect* next)
     const int32_t n = runLength({input, output});
     const QV_Effect_Bapass::Coefficients c = bandpass->blockCoefficients();
     const uint32_t a = k;
-    const bool plain = c.fraction == 31 && c.c0 > 0 && c.c1 >= 0 && c.c2 >= 0 && spanBelow31(in, n, s, *bandpass);
+    const bool plain = c.fraction == 31 && c.c0 > 0 && c.c1 >= 0 && c.c2 >= 0 && c.c2 <= (1 << 30) &&
+                       spanBelow31(in, n, s, *bandpass);
     withModeAndFraction(bandpass->mode, c.fraction, [&](auto m, auto fraction) {
         if (!plain || !hipassBandpassUnsaturated<decltype(m)>(out, in, n, a, s, c, *bandpass))
             s = hipassBandpassKernel<decltype(m), decltype(fraction)::value>(out, in, n, a, s, c, *bandpass);
