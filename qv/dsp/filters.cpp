@@ -26,8 +26,9 @@ inline int32_t onepoleStep(int32_t s, int32_t x, uint32_t k, int64_t kBias)
     const int32_t d = QV_sub_sat32(x, s);
     const uint64_t biased = static_cast<uint64_t>(static_cast<uint32_t>(d) ^ 0x80000000u) * k;
     const int64_t up = d > 0 ? int64_t{0xFFFFFFFF} : 0;
-    const int64_t sum = static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(s)) << 32) + up - kBias;
-    return static_cast<int32_t>((static_cast<int64_t>(biased) + sum) >> 32);
+    // Summed as words that wrap: the total fits in 64 bits, its parts need not.
+    const uint64_t sum = (static_cast<uint64_t>(static_cast<uint32_t>(s)) << 32) + static_cast<uint64_t>(up - kBias);
+    return static_cast<int32_t>(static_cast<int64_t>(biased + sum) >> 32);
 }
 
 inline int64_t onepoleBias(uint32_t k) { return static_cast<int64_t>(k) << 31; }
