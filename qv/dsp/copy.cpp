@@ -14,6 +14,14 @@ void copyKernel(int32_t* out, const int32_t* in, int32_t n)
     for (int32_t j = 0; j < n; ++j) out[j] = M::combine(out[j], in[j]);
 }
 
+// A plain copy between two buffers (never overlapping: each has storage of its own) is
+// the library's block copy, which costs less at short blocks.
+template <>
+void copyKernel<QV_Mode_set>(int32_t* out, const int32_t* in, int32_t n)
+{
+    if (n > 0) std::memcpy(out, in, sizeof(int32_t) * static_cast<size_t>(n));
+}
+
 // Strided copy, Q30: out[j * os] = combine(out[j * os], in[j * is]).
 template <class M>
 void stridedCopyKernel(int32_t* out, const int32_t* in, int32_t n, int32_t is, int32_t os)

@@ -58,7 +58,13 @@ public:
 protected:
     // The samples of a buffer for this run (null for a null buffer or one without
     // storage), through the buffer access operation.
-    int32_t* samples(QV_Buffer* buffer) const { return QV_Buffer::access(this, buffer); }
+    int32_t* samples(QV_Buffer* buffer) const
+    {
+        // A steady run on a buffer no switching effect has had in this run: its samples,
+        // without the call.
+        if (buffer && buffer->main && (switching | buffer->handout) == 0) return buffer->main;
+        return QV_Buffer::access(this, buffer);
+    }
 
     // The sample count of one run: the length of the buffer the effect counts by, never
     // more than any other buffer it touches holds; 0 when one of them is not set.

@@ -1,7 +1,10 @@
 #include "qv/dsp/filters.h"
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
+#include <typeinfo>
+#include <utility>
 
 #include "qv/dsp/fixed.h"
 #include "qv/dsp/mode.h"
@@ -134,6 +137,122 @@ int32_t hipassBandpassKernel(int32_t* out, const int32_t* in, int32_t n, uint32_
     return s;
 }
 
+// The same one pass for the plain Q31 range (0 < c0 < 2^31, 0 <= c1 < 2^31 and
+// 0 <= c2 <= 2^30, as C2 is about C1 / 2 in every design), without the
+// saturations on the two recursions, for a block in which none of them would act; the
+// caller runs the kernel above otherwise.
+// - The one-pole: s moves towards x by at most x - s, so s and every input of the block
+//   stay within their span; when the span (the caller's check) is below 2^31, no
+//   difference x - s or x - x2 leaves 32 bits. The step is then
+//   s' = (s (2^32 - k) + x k + up) / 2^32 floored, up = 2^32 - 1 when x > s (a positive
+//   step rounds up): one multiply and one add on s's chain.
+// - The band-pass keeps each output with its remainder (offset by half a step, as above)
+//   in one accumulator a = y 2^30 + r at Q60; the kernel's
+//   acc = (C2 (x - x2) + C1 y2) / 2 - C0 y1 + 2 r1 - r2 with y = acc / 2^30 + 2 y1 - y2 is
+//   then a = (C2 (x - x2) + C1 y2) / 2 - C0 y1 + 2 a1 - a2 with y = a / 2^30 floored and r
+//   its low 30 bits: one multiply, one subtraction and one shift on y's chain. The true a
+//   is below 2^63 in magnitude for any 32-bit history with these coefficients (bound it
+//   as ((x - x2) c2 + y2 (c1 - 2^31)) / 2 + 2 r1 - r2 + y1 (2^31 - c0)), so its sums may
+//   wrap on the way. The loop gathers, off the chain, whether some y left 32
+//   bits (its saturation would have acted) and then returns false having kept nothing.
+//
+// Natively the one-pole's step is s (2^32 - k) + x k, one signed 64-bit multiply on s's
+// chain; 32-bit targets take it as s 2^32 + (x - s) k, with the signed product as the
+// unsigned (x - s + 2^31) k less 2^31 k: one 32 x 32 multiply.
+constexpr bool WIDE_REGISTERS = INTPTR_MAX == INT64_MAX;
+
+// The recursions' values as the target holds them: natively sign-extended in 64-bit
+// registers, so that no extension sits on a chain (a y that has left 32 bits is then
+// wider; its products wrap, and the block is run again anyway); in one word otherwise.
+using ChainWord = std::conditional_t<WIDE_REGISTERS, int64_t, int32_t>;
+
+inline int64_t wideMul(int32_t a, int32_t b) { return int64_t{a} * b; }
+inline int64_t wideMul(int64_t a, int64_t b)
+{
+    return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
+}
+
+inline uint64_t biasedProduct(int32_t a, uint32_t k) { return static_cast<uint64_t>(static_cast<uint32_t>(a) ^ 0x80000000u) * k; }
+
+// One one-pole step for a difference that fits in 32 bits; term is 2^32 - k natively and
+// the bias 2^31 k on 32-bit targets.
+inline ChainWord onepoleUnsaturated(ChainWord s, int32_t x, uint32_t k, uint64_t term)
+{
+    if constexpr (WIDE_REGISTERS) {
+        const uint64_t up = static_cast<uint64_t>((s - x) >> 63) & 0xFFFFFFFF;
+        return static_cast<int64_t>(static_cast<uint64_t>(s) * term + static_cast<uint64_t>(int64_t{x} * k) + up) >> 32;
+    } else {
+        const int32_t d = x - s;
+        const uint64_t up = static_cast<uint32_t>(-d >> 31);
+        return QV_wrap(QV_word32(s) + static_cast<uint32_t>((biasedProduct(d, k) + up - term) >> 32));
+    }
+}
+
+// Whether the samples, the one-pole state and the band-pass's last two inputs span less
+// than 2^31.
+bool spanBelow31(const int32_t* in, int32_t n, int32_t s, const QV_Effect_Bapass& state)
+{
+    int32_t lowest = std::min({s, state.x1, state.x2}), highest = std::max({s, state.x1, state.x2});
+    for (int32_t j = 0; j < n; ++j) {
+        lowest = std::min(lowest, in[j]);
+        highest = std::max(highest, in[j]);
+    }
+    return int64_t{highest} - lowest <= INT32_MAX;
+}
+
+template <class M>
+bool hipassBandpassUnsaturated(int32_t* out, const int32_t* in, int32_t n, uint32_t k, int32_t& state_s,
+                               const QV_Effect_Bapass::Coefficients& c, QV_Effect_Bapass& state)
+{
+    constexpr int64_t HALF = int64_t{1} << 29;
+    const uint64_t term = WIDE_REGISTERS ? (uint64_t{1} << 32) - k : uint64_t{k} << 31;
+    const ChainWord c0 = c.c0, c1 = c.c1, c2 = c.c2;
+    ChainWord s = state_s;
+    ChainWord y1 = state.y1, y2 = state.y2;
+    uint64_t a1 = static_cast<uint64_t>(int64_t{state.y1} * (int64_t{1} << 30) + state.r1 + HALF);
+    uint64_t a2 = static_cast<uint64_t>(int64_t{state.y2} * (int64_t{1} << 30) + state.r2 + HALF);
+    uint64_t outside = 0;  // bit 62 or 63 once some a has left [-2^61, 2^61)
+    // One sample with its input two samples back; the older history takes the new
+    // values, so that two calls with the roles swapped need no moves.
+    auto step = [&](int32_t j, int32_t xOld, ChainWord& yOld, ChainWord yLast, uint64_t& aOld, uint64_t aLast) {
+        const int32_t x = in[j];
+        s = onepoleUnsaturated(s, x, k, term);
+        const int32_t hipass = x - static_cast<int32_t>(s);
+        const uint64_t input = static_cast<uint64_t>((wideMul(ChainWord{x - xOld}, c2) + wideMul(yOld, c1)) >> 1);
+        aOld = input + 2 * aLast - aOld - static_cast<uint64_t>(wideMul(yLast, c0));
+        outside |= aOld + (uint64_t{1} << 61);
+        yOld = static_cast<ChainWord>(static_cast<int64_t>(aOld) >> 30);
+        out[j] = M::clamp(hipass, static_cast<int32_t>(yOld));
+    };
+    // The first two samples take their earlier inputs from the state, the rest from the
+    // block (the one pass never writes its input).
+    int32_t j = 0;
+    if (n >= 2) {
+        step(0, state.x2, y2, y1, a2, a1);
+        step(1, state.x1, y1, y2, a1, a2);
+        for (j = 2; j + 1 < n; j += 2) {
+            step(j, in[j - 2], y2, y1, a2, a1);
+            step(j + 1, in[j - 1], y1, y2, a1, a2);
+        }
+    }
+    const bool odd = j < n;
+    if (odd) step(j, n == 1 ? state.x2 : in[j - 2], y2, y1, a2, a1);
+    if (outside >> 62) return false;
+    if (odd) {
+        std::swap(y1, y2);
+        std::swap(a1, a2);
+    }
+    constexpr uint64_t LOW = (uint64_t{1} << 30) - 1;
+    state.x2 = n >= 2 ? in[n - 2] : n == 1 ? state.x1 : state.x2;
+    state.x1 = n >= 1 ? in[n - 1] : state.x1;
+    state_s = static_cast<int32_t>(s);
+    state.y1 = static_cast<int32_t>(y1);
+    state.y2 = static_cast<int32_t>(y2);
+    state.r1 = static_cast<int32_t>((a1 & LOW) - HALF);
+    state.r2 = static_cast<int32_t>((a2 & LOW) - HALF);
+    return true;
+}
+
 // Runs kernel(M{}, F{}) with the mode's combine type and the fraction as a constant for
 // the plain Q31 range (0 otherwise).
 template <class Kernel>
@@ -206,15 +325,20 @@ void QV_Effect_Hipass::process()
 
 bool QV_Effect_Hipass::processWith(QV_Effect* next)
 {
-    auto* bandpass = dynamic_cast<QV_Effect_Bapass*>(next);
+    // The product's band-pass is one exactly: its type compares without the search.
+    auto* bandpass = typeid(*next) == typeid(QV_Effect_Bapass) ? static_cast<QV_Effect_Bapass*>(next)
+                                                                : dynamic_cast<QV_Effect_Bapass*>(next);
     if (!bandpass || !input || !output) return false;
     int32_t* out = samples(output);
     const int32_t* in = samples(input);
     const int32_t n = runLength({input, output});
     const QV_Effect_Bapass::Coefficients c = bandpass->blockCoefficients();
     const uint32_t a = k;
+    const bool plain = c.fraction == 31 && c.c0 > 0 && c.c1 >= 0 && c.c2 >= 0 && c.c2 <= (1 << 30) &&
+                       spanBelow31(in, n, s, *bandpass);
     withModeAndFraction(bandpass->mode, c.fraction, [&](auto m, auto fraction) {
-        s = hipassBandpassKernel<decltype(m), decltype(fraction)::value>(out, in, n, a, s, c, *bandpass);
+        if (!plain || !hipassBandpassUnsaturated<decltype(m)>(out, in, n, a, s, c, *bandpass))
+            s = hipassBandpassKernel<decltype(m), decltype(fraction)::value>(out, in, n, a, s, c, *bandpass);
     });
     return true;
 }

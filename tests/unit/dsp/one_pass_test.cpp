@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "product_graph.h"
@@ -55,14 +56,26 @@ std::vector<int32_t> drive(ProductGraph& graph, const Case& c)
 TEST(OnePass, SameBitsAsTheFiltersOneAfterTheOther)
 {
     const size_t n = 2048 * 8;
-    std::vector<int32_t> square(n);
-    for (size_t j = 0; j < n; ++j) square[j] = (j / 64) % 2 ? 1 << 30 : -(1 << 30);
     std::vector<int32_t> extremes = uniform(n, INT32_MIN, INT32_MAX, 2);
     for (size_t j = 0; j < n; j += 3) extremes[j] = j % 2 ? INT32_MAX : INT32_MIN;
+    std::vector<int32_t> square(n);
+    for (size_t j = 0; j < n; ++j) square[j] = (j / 64) % 2 ? 1 << 30 : -(1 << 30);
+    // The widest span whose differences fit in 32 bits, so that the one pass runs without
+    // its saturations until the band-pass's output needs one.
+    std::vector<int32_t> upper(n);
+    for (size_t j = 0; j < n; ++j) upper[j] = (j / 16) % 2 ? INT32_MAX : 0;
+    // Pieces of that square after pieces beyond full scale, which leave the band-pass's
+    // history at its bounds.
+    std::vector<int32_t> afterExtremes = upper;
+    for (size_t j = 0; j < n; ++j)
+        if ((j / 2048) % 2 == 0) afterExtremes[j] = extremes[j];
     const Case cases[] = {
         {"noise", uniform(n, -(1 << 29), 1 << 29, 1), 512, {}},
         {"full-scale square", square, 512, {}},
         {"beyond full scale", extremes, 512, {}},
+        {"square over the upper half", upper, 512, {{10000, -1}, {0, -1}, {3000, -1}}},
+        {"square over the upper half, blocks of 32", upper, 32, {{10000, -1}, {0, -1}, {3000, -1}}},
+        {"the square after extremes", afterExtremes, 100, {{1500, -1}, {0, -1}, {10000, -1}, {0, -1}, {20, -1}}},
         {"blocks of 32 and cutoff changes", uniform(n, -(1 << 30), 1 << 30, 3), 32,
          {{20, -1}, {10000, -1}, {640, -1}, {9990, -1}, {20, -1}, {3000, -1}, {10000, -1}, {1500, -1}}},
         {"switching off and on", uniform(n, -(1 << 30), 1 << 30, 4), 100,
@@ -72,6 +85,30 @@ TEST(OnePass, SameBitsAsTheFiltersOneAfterTheOther)
         for (int32_t clock : {44100, 22050}) {
             ProductGraph fused(clock), apart(clock, true);
             EXPECT_EQ(drive(fused, c), drive(apart, c)) << c.name << " at " << clock;
+        }
+    }
+}
+
+// A history at the band-pass's bounds makes its next outputs saturate while the input
+// is quiet: the one pass, which runs such a block without its saturations first, must
+// notice and give the saturated bits.
+TEST(OnePass, SameBitsWhenTheBandpassSaturatesOnQuietInput)
+{
+    const std::vector<int32_t> quiet = uniform(512 * 3, -(1 << 20), 1 << 20, 5);
+    const std::pair<int32_t, int32_t> histories[] = {{INT32_MAX, INT32_MIN}, {INT32_MIN, INT32_MAX}, {INT32_MAX, 0}};
+    for (const auto& [y1, y2] : histories) {
+        for (int32_t block : {512, 7}) {
+            ProductGraph fused(44100), apart(44100, true);
+            std::vector<int32_t> y[2];
+            ProductGraph* graphs[2] = {&fused, &apart};
+            for (int g = 0; g < 2; ++g) {
+                graphs[g]->run(quiet, block);
+                auto* bandpass = static_cast<QV_Effect_Bapass*>(graphs[g]->bapass);
+                bandpass->y1 = y1;
+                bandpass->y2 = y2;
+                y[g] = graphs[g]->run(quiet, block);
+            }
+            EXPECT_EQ(y[0], y[1]) << y1 << ", " << y2 << " in blocks of " << block;
         }
     }
 }
