@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -14,17 +13,7 @@
 
 namespace {
 
-constexpr double FULL = 1073741824.0;
 constexpr double MINUS_120_DB = 1e-6 * FULL;
-
-std::vector<int32_t> noise(size_t n, double amplitude, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<double> d(-amplitude, amplitude);
-    std::vector<int32_t> v(n);
-    for (int32_t& x : v) x = static_cast<int32_t>(d(random) * FULL);
-    return v;
-}
 
 // The knob's cutoff for a parameter value of 0 to 1.
 float cutoffAt(float parameter) { return knobCutoff(20.0f + 9980.0f * parameter); }

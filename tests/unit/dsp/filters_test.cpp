@@ -15,17 +15,6 @@
 
 namespace {
 
-constexpr double FULL = 1073741824.0;  // Q30 full scale
-
-std::vector<int32_t> noise(size_t n, double amplitude, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<double> d(-amplitude, amplitude);
-    std::vector<int32_t> v(n);
-    for (int32_t& x : v) x = static_cast<int32_t>(d(random) * FULL);
-    return v;
-}
-
 // A pipe with an input and an output buffer, one filter between them.
 class FilterTest : public ::testing::Test {
 protected:

@@ -2,11 +2,21 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 
 #include "qv/core/command.h"
 #include "qv/dsp/buffer.h"
 #include "qv/dsp/effect.h"
 #include "qv/dsp/soundpipe.h"
+
+std::vector<int32_t> noise(size_t n, double amplitude, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> d(-amplitude, amplitude);
+    std::vector<int32_t> v(n);
+    for (int32_t& x : v) x = static_cast<int32_t>(d(random) * FULL);
+    return v;
+}
 
 ProductGraph::ProductGraph(int32_t clock, bool apart)
 {

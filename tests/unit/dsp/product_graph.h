@@ -1,12 +1,17 @@
 #pragma once
 // The product's processing graph, built with the product's own commands, for tests that
 // run it block by block.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 class QV_Buffer;
 class QV_Effect;
 class QV_Soundpipe;
+
+// Q30 full scale, and uniform white noise of the given amplitude (a share of full scale).
+constexpr double FULL = 1073741824.0;
+std::vector<int32_t> noise(size_t n, double amplitude, unsigned seed);
 
 class ProductGraph {
 public:
