@@ -36,8 +36,12 @@ QV_PKGS_WINE=(
   pulseaudio pulseaudio-utils sox
 )
 
-qv_installed() { # pkg -> 0 if installed
-  [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null || true)" = "install ok installed" ]
+qv_installed() { # pkg or pkg:arch -> 0 if installed (a bare name: for this machine's architecture)
+  local arch=${1#*:}
+  [ "$arch" = "$1" ] && arch=$(dpkg --print-architecture)
+  # A library installed for two architectures answers once for each.
+  dpkg-query -W -f='${Status} ${Architecture}\n' "$1" 2>/dev/null |
+    grep -Eqx "install ok installed ($arch|all)"
 }
 
 qv_missing() { # pkgs... -> prints the missing ones
