@@ -49,16 +49,25 @@ public:
     {
         if (QV_Soundpipe* pipe = application.pipe()) pipe->clear();
     }
-
 };
+
+void cleanup(LV2_Handle handle)
+{
+    auto* instance = static_cast<Instance*>(handle);
+    instance->application.destroy();
+    delete instance;
+}
 
 LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const*)
 {
-    if (!(rate >= 1.0 && rate <= 10000000.0)) return nullptr;
     auto* instance = new (std::nothrow) Instance;
     if (!instance) return nullptr;
     instance->application.build();
-    QV_set_sample_rate(instance->application, static_cast<float>(rate));
+    // A rate no clock can hold is no rate: the host gets no instance.
+    if (!QV_set_sample_rate(instance->application, static_cast<float>(rate))) {
+        cleanup(instance);
+        return nullptr;
+    }
     return instance;
 }
 
@@ -97,13 +106,6 @@ void run(LV2_Handle handle, uint32_t frames)
 void deactivate(LV2_Handle handle)
 {
     static_cast<Instance*>(handle)->reset();
-}
-
-void cleanup(LV2_Handle handle)
-{
-    auto* instance = static_cast<Instance*>(handle);
-    instance->application.destroy();
-    delete instance;
 }
 
 const LV2_Descriptor descriptor = {
