@@ -1,7 +1,7 @@
 #pragma once
 // Host floats to and from the graph's Q30 samples, as the adapter converts every block.
-// Plain loops that the compiler turns into vector code (see plugin/CMakeLists.txt); the
-// bits are those of the scalar arithmetic on every target, SSE2 or x87.
+// Vector code (SSE2 by hand for the input, the compiler's for the output, see
+// plugin/CMakeLists.txt); the bits are those of the scalar arithmetic on every target.
 #include <cstdint>
 
 // NaN taken as 0, clamped to ±1.0, scaled by 2^30 and truncated toward zero.

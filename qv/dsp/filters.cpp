@@ -189,9 +189,15 @@ inline ChainWord onepoleUnsaturated(ChainWord s, int32_t x, uint32_t k, uint64_t
 }
 
 // Whether the samples, the one-pole state and the band-pass's last two inputs span less
-// than 2^31.
+// than 2^31. Most blocks are settled by the first loop, which vectorises: when every value
+// is in [-2^30, 2^30), so is their span. Only a block with a sample at or beyond full
+// scale needs the exact span.
 bool spanBelow31(const int32_t* in, int32_t n, int32_t s, const QV_Effect_Bapass& state)
 {
+    auto magnitude = [](int32_t v) { return static_cast<uint32_t>(v ^ (v >> 31)); };
+    uint32_t bits = magnitude(s) | magnitude(state.x1) | magnitude(state.x2);
+    for (int32_t j = 0; j < n; ++j) bits |= magnitude(in[j]);
+    if (bits < (uint32_t{1} << 30)) return true;
     int32_t lowest = std::min({s, state.x1, state.x2}), highest = std::max({s, state.x1, state.x2});
     for (int32_t j = 0; j < n; ++j) {
         lowest = std::min(lowest, in[j]);
@@ -211,7 +217,11 @@ bool hipassBandpassUnsaturated(int32_t* out, const int32_t* in, int32_t n, uint3
     ChainWord y1 = state.y1, y2 = state.y2;
     uint64_t a1 = static_cast<uint64_t>(int64_t{state.y1} * (int64_t{1} << 30) + state.r1 + HALF);
     uint64_t a2 = static_cast<uint64_t>(int64_t{state.y2} * (int64_t{1} << 30) + state.r2 + HALF);
-    uint64_t outside = 0;  // bit 62 or 63 once some a has left [-2^61, 2^61)
+    // Whether every y fits in 32 bits, kept off the chain by an AND: natively y - 2^31 has
+    // its upper 32 bits all set exactly when y is in [-2^31, 2^31), which is a in
+    // [-2^61, 2^61); on 32-bit targets the same holds for a's upper word less 2^29 and its
+    // upper two bits.
+    ChainWord inside = -1;
     // One sample with its input two samples back; the older history takes the new
     // values, so that two calls with the roles swapped need no moves.
     auto step = [&](int32_t j, int32_t xOld, ChainWord& yOld, ChainWord yLast, uint64_t& aOld, uint64_t aLast) {
@@ -220,8 +230,11 @@ bool hipassBandpassUnsaturated(int32_t* out, const int32_t* in, int32_t n, uint3
         const int32_t hipass = x - static_cast<int32_t>(s);
         const uint64_t input = static_cast<uint64_t>((wideMul(ChainWord{x - xOld}, c2) + wideMul(yOld, c1)) >> 1);
         aOld = input + 2 * aLast - aOld - static_cast<uint64_t>(wideMul(yLast, c0));
-        outside |= aOld + (uint64_t{1} << 61);
         yOld = static_cast<ChainWord>(static_cast<int64_t>(aOld) >> 30);
+        if constexpr (WIDE_REGISTERS)
+            inside &= yOld - (int64_t{1} << 31);
+        else
+            inside &= QV_wrap(static_cast<uint32_t>(aOld >> 32) - (uint32_t{1} << 29));
         out[j] = M::clamp(hipass, static_cast<int32_t>(yOld));
     };
     // The first two samples take their earlier inputs from the state, the rest from the
@@ -237,7 +250,7 @@ bool hipassBandpassUnsaturated(int32_t* out, const int32_t* in, int32_t n, uint3
     }
     const bool odd = j < n;
     if (odd) step(j, n == 1 ? state.x2 : in[j - 2], y2, y1, a2, a1);
-    if (outside >> 62) return false;
+    if (static_cast<int64_t>(inside) >> (WIDE_REGISTERS ? 32 : 30) != -1) return false;
     if (odd) {
         std::swap(y1, y2);
         std::swap(a1, a2);

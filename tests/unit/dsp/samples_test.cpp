@@ -50,9 +50,14 @@ TEST(Samples, FloatsToQ30)
     for (int j = 0; j < 4000; ++j) x.push_back(fromBits(static_cast<uint32_t>(random())));
     std::uniform_real_distribution<float> d(-1.2f, 1.2f);
     for (int j = 0; j < 4000; ++j) x.push_back(d(random));
-    std::vector<int32_t> q(x.size());
-    floatToQ30(x.data(), q.data(), static_cast<int32_t>(x.size()));
-    for (size_t j = 0; j < x.size(); ++j) ASSERT_EQ(q[j], expectedQ30(x[j])) << "input " << x[j] << " at " << j;
+    // Whole and from an odd place for an odd length, so that the vector loop and the
+    // samples after it both see every kind of input.
+    for (size_t from : {size_t{0}, size_t{3}}) {
+        std::vector<int32_t> q(x.size() - from * 2);
+        floatToQ30(x.data() + from, q.data(), static_cast<int32_t>(q.size()));
+        for (size_t j = 0; j < q.size(); ++j)
+            ASSERT_EQ(q[j], expectedQ30(x[from + j])) << "input " << x[from + j] << " at " << from + j;
+    }
 }
 
 TEST(Samples, Q30ToFloatsOnBothOutputs)
