@@ -138,7 +138,7 @@ int32_t hipassBandpassKernel(int32_t* out, const int32_t* in, int32_t n, uint32_
 }
 
 // The same one pass for the plain Q31 range (0 < c0 < 2^31, 0 <= c1 < 2^31 and
-// 0 <= c2 <= 2^30, as C2 is about C1 / 2 in every design), without the
+// 0 <= c2 <= 2^30, as c1 is 2 c2 or 2 c2 + 1 in every design), without the
 // saturations on the two recursions, for a block in which none of them would act; the
 // caller runs the kernel above otherwise.
 // - The one-pole: s moves towards x by at most x - s, so s and every input of the block
@@ -157,8 +157,11 @@ int32_t hipassBandpassKernel(int32_t* out, const int32_t* in, int32_t n, uint32_
 //   bits (its saturation would have acted) and then returns false having kept nothing.
 //
 // Natively the one-pole's step is s (2^32 - k) + x k, one signed 64-bit multiply on s's
-// chain; 32-bit targets take it as s 2^32 + (x - s) k, with the signed product as the
-// unsigned (x - s + 2^31) k less 2^31 k: one 32 x 32 multiply.
+// chain, and up the upper word of s - x; 32-bit targets take it as s 2^32 + (x - s) k,
+// with the signed product as the unsigned (x - s + 2^31) k less 2^31 k: one 32 x 32
+// multiply. Natively the band-pass's two products on the input side are one: C1 is twice
+// C2 before both are truncated, so C1 = 2 C2 + b with b 0 or 1 (the caller checks) and
+// C2 (x - x2) + C1 y2 = C2 (x - x2 + 2 y2) + b y2.
 constexpr bool WIDE_REGISTERS = INTPTR_MAX == INT64_MAX;
 
 // The recursions' values as the target holds them: natively sign-extended in 64-bit
@@ -179,7 +182,7 @@ inline uint64_t biasedProduct(int32_t a, uint32_t k) { return static_cast<uint64
 inline ChainWord onepoleUnsaturated(ChainWord s, int32_t x, uint32_t k, uint64_t term)
 {
     if constexpr (WIDE_REGISTERS) {
-        const uint64_t up = static_cast<uint64_t>((s - x) >> 63) & 0xFFFFFFFF;
+        const uint64_t up = static_cast<uint64_t>(s - x) >> 32;
         return static_cast<int64_t>(static_cast<uint64_t>(s) * term + static_cast<uint64_t>(int64_t{x} * k) + up) >> 32;
     } else {
         const int32_t d = x - s;
@@ -206,7 +209,7 @@ bool spanBelow31(const int32_t* in, int32_t n, int32_t s, const QV_Effect_Bapass
     return int64_t{highest} - lowest <= INT32_MAX;
 }
 
-template <class M>
+template <class M, bool B>
 bool hipassBandpassUnsaturated(int32_t* out, const int32_t* in, int32_t n, uint32_t k, int32_t& state_s,
                                const QV_Effect_Bapass::Coefficients& c, QV_Effect_Bapass& state)
 {
@@ -228,7 +231,12 @@ bool hipassBandpassUnsaturated(int32_t* out, const int32_t* in, int32_t n, uint3
         const int32_t x = in[j];
         s = onepoleUnsaturated(s, x, k, term);
         const int32_t hipass = x - static_cast<int32_t>(s);
-        const uint64_t input = static_cast<uint64_t>((wideMul(ChainWord{x - xOld}, c2) + wideMul(yOld, c1)) >> 1);
+        uint64_t products;
+        if constexpr (WIDE_REGISTERS)
+            products = static_cast<uint64_t>(wideMul(ChainWord{x - xOld} + 2 * yOld, c2)) + (B ? yOld : 0);
+        else
+            products = static_cast<uint64_t>(wideMul(ChainWord{x - xOld}, c2) + wideMul(yOld, c1));
+        const uint64_t input = static_cast<uint64_t>(static_cast<int64_t>(products) >> 1);
         aOld = input + 2 * aLast - aOld - static_cast<uint64_t>(wideMul(yLast, c0));
         yOld = static_cast<ChainWord>(static_cast<int64_t>(aOld) >> 30);
         if constexpr (WIDE_REGISTERS)
@@ -347,10 +355,17 @@ bool QV_Effect_Hipass::processWith(QV_Effect* next)
     const int32_t n = runLength({input, output});
     const QV_Effect_Bapass::Coefficients c = bandpass->blockCoefficients();
     const uint32_t a = k;
+    const int32_t b = c.c1 - 2 * c.c2;
     const bool plain = c.fraction == 31 && c.c0 > 0 && c.c1 >= 0 && c.c2 >= 0 && c.c2 <= (1 << 30) &&
-                       spanBelow31(in, n, s, *bandpass);
+                       (b == 0 || b == 1) && spanBelow31(in, n, s, *bandpass);
+    auto unsaturated = [&](auto m) {
+        using M = decltype(m);
+        if constexpr (WIDE_REGISTERS)
+            if (b == 1) return hipassBandpassUnsaturated<M, true>(out, in, n, a, s, c, *bandpass);
+        return hipassBandpassUnsaturated<M, false>(out, in, n, a, s, c, *bandpass);
+    };
     withModeAndFraction(bandpass->mode, c.fraction, [&](auto m, auto fraction) {
-        if (!plain || !hipassBandpassUnsaturated<decltype(m)>(out, in, n, a, s, c, *bandpass))
+        if (!plain || !unsaturated(m))
             s = hipassBandpassKernel<decltype(m), decltype(fraction)::value>(out, in, n, a, s, c, *bandpass);
     });
     return true;
