@@ -73,6 +73,11 @@ TEST(Samples, Q30ToFloatsOnBothOutputs)
         ASSERT_EQ(left[j], expected) << q[j];
         ASSERT_EQ(right[j], expected) << q[j];
     }
+    // A host that gives one buffer for both channels, for a length the vector loop does
+    // not divide.
+    std::vector<float> both(q.size() - 5);
+    q30ToFloatPair(q.data(), both.data(), both.data(), static_cast<int32_t>(both.size()));
+    for (size_t j = 0; j < both.size(); ++j) ASSERT_EQ(both[j], left[j]) << q[j];
 }
 
 }  // namespace
