@@ -191,15 +191,36 @@ inline ChainWord onepoleUnsaturated(ChainWord s, int32_t x, uint32_t k, uint64_t
     }
 }
 
+// The OR of the samples' magnitudes (ones' complement: -2^30 counts as 2^30 - 1), in a
+// loop the compiler vectorises; with AVX2 eight at a time (asked of the processor on
+// every call: a load and a test).
+inline uint32_t magnitudeBits(const int32_t* in, int32_t n)
+{
+    uint32_t bits = 0;
+    for (int32_t j = 0; j < n; ++j) bits |= static_cast<uint32_t>(in[j] ^ (in[j] >> 31));
+    return bits;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) uint32_t magnitudeBitsEight(const int32_t* in, int32_t n)
+{
+    return magnitudeBits(in, n);
+}
+#endif
+
 // Whether the samples, the one-pole state and the band-pass's last two inputs span less
-// than 2^31. Most blocks are settled by the first loop, which vectorises: when every value
-// is in [-2^30, 2^30), so is their span. Only a block with a sample at or beyond full
-// scale needs the exact span.
+// than 2^31. Most blocks are settled by their magnitudes: when every value is in
+// [-2^30, 2^30), so is their span. Only a block with a sample at or beyond full scale
+// needs the exact span.
 bool spanBelow31(const int32_t* in, int32_t n, int32_t s, const QV_Effect_Bapass& state)
 {
-    auto magnitude = [](int32_t v) { return static_cast<uint32_t>(v ^ (v >> 31)); };
-    uint32_t bits = magnitude(s) | magnitude(state.x1) | magnitude(state.x2);
-    for (int32_t j = 0; j < n; ++j) bits |= magnitude(in[j]);
+    const int32_t history[3] = {s, state.x1, state.x2};
+    uint32_t bits = magnitudeBits(history, 3);
+#if defined(__x86_64__) || defined(__i386__)
+    bits |= __builtin_cpu_supports("avx2") ? magnitudeBitsEight(in, n) : magnitudeBits(in, n);
+#else
+    bits |= magnitudeBits(in, n);
+#endif
     if (bits < (uint32_t{1} << 30)) return true;
     int32_t lowest = std::min({s, state.x1, state.x2}), highest = std::max({s, state.x1, state.x2});
     for (int32_t j = 0; j < n; ++j) {
