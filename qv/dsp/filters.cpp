@@ -254,7 +254,7 @@ bool hipassBandpassUnsaturated(int32_t* out, const int32_t* in, int32_t n, uint3
         const int32_t hipass = x - static_cast<int32_t>(s);
         uint64_t products;
         if constexpr (WIDE_REGISTERS)
-            products = static_cast<uint64_t>(wideMul(ChainWord{x - xOld} + 2 * yOld, c2)) + (B ? yOld : 0);
+            products = static_cast<uint64_t>(wideMul(ChainWord{x} - xOld + 2 * yOld, c2)) + (B ? yOld : 0);
         else
             products = static_cast<uint64_t>(wideMul(ChainWord{x - xOld}, c2) + wideMul(yOld, c1));
         const uint64_t input = static_cast<uint64_t>(static_cast<int64_t>(products) >> 1);
