@@ -376,13 +376,14 @@ bool QV_Effect_Hipass::processWith(QV_Effect* next)
     const int32_t n = runLength({input, output});
     const QV_Effect_Bapass::Coefficients c = bandpass->blockCoefficients();
     const uint32_t a = k;
-    const int32_t b = c.c1 - 2 * c.c2;
+    const int64_t b = int64_t{c.c1} - 2 * int64_t{c.c2};
     const bool plain = c.fraction == 31 && c.c0 > 0 && c.c1 >= 0 && c.c2 >= 0 && c.c2 <= (1 << 30) &&
                        (b == 0 || b == 1) && spanBelow31(in, n, s, *bandpass);
     auto unsaturated = [&](auto m) {
         using M = decltype(m);
-        if constexpr (WIDE_REGISTERS)
+        if constexpr (WIDE_REGISTERS) {
             if (b == 1) return hipassBandpassUnsaturated<M, true>(out, in, n, a, s, c, *bandpass);
+        }
         return hipassBandpassUnsaturated<M, false>(out, in, n, a, s, c, *bandpass);
     };
     withModeAndFraction(bandpass->mode, c.fraction, [&](auto m, auto fraction) {
