@@ -169,13 +169,14 @@ constexpr bool WIDE_REGISTERS = INTPTR_MAX == INT64_MAX;
 // wider; its products wrap, and the block is run again anyway); in one word otherwise.
 using ChainWord = std::conditional_t<WIDE_REGISTERS, int64_t, int32_t>;
 
-inline int64_t wideMul(int32_t a, int32_t b) { return int64_t{a} * b; }
+// The 32-bit forms serve 32-bit targets only.
+[[maybe_unused]] inline int64_t wideMul(int32_t a, int32_t b) { return int64_t{a} * b; }
 inline int64_t wideMul(int64_t a, int64_t b)
 {
     return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
 }
 
-inline uint64_t biasedProduct(int32_t a, uint32_t k) { return static_cast<uint64_t>(static_cast<uint32_t>(a) ^ 0x80000000u) * k; }
+[[maybe_unused]] inline uint64_t biasedProduct(int32_t a, uint32_t k) { return static_cast<uint64_t>(static_cast<uint32_t>(a) ^ 0x80000000u) * k; }
 
 // One one-pole step for a difference that fits in 32 bits; term is 2^32 - k natively and
 // the bias 2^31 k on 32-bit targets.
