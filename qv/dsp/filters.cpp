@@ -6,6 +6,10 @@
 #include <typeinfo>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "qv/dsp/fixed.h"
 #include "qv/dsp/mode.h"
 
@@ -157,40 +161,18 @@ int32_t hipassBandpassKernel(int32_t* out, const int32_t* in, int32_t n, uint32_
 //   bits (its saturation would have acted) and then returns false having kept nothing.
 //
 // Natively the one-pole's step is s (2^32 - k) + x k, one signed 64-bit multiply on s's
-// chain, and up the upper word of s - x; 32-bit targets take it as s 2^32 + (x - s) k,
-// with the signed product as the unsigned (x - s + 2^31) k less 2^31 k: one 32 x 32
-// multiply. Natively the band-pass's two products on the input side are one: C1 is twice
-// C2 before both are truncated, so C1 = 2 C2 + b with b 0 or 1 (the caller checks) and
+// chain, and up the upper word of s - x; the recursions' values are kept sign-extended in
+// 64-bit registers, so that no extension sits on a chain (a y that has left 32 bits is
+// then wider; its products wrap, and the block is run again anyway). The band-pass's two
+// products on the input side are one: C1 is twice C2 before both are truncated, so
+// C1 = 2 C2 + b with b 0 or 1 (the caller checks) and
 // C2 (x - x2) + C1 y2 = C2 (x - x2 + 2 y2) + b y2.
-constexpr bool WIDE_REGISTERS = INTPTR_MAX == INT64_MAX;
-
-// The recursions' values as the target holds them: natively sign-extended in 64-bit
-// registers, so that no extension sits on a chain (a y that has left 32 bits is then
-// wider; its products wrap, and the block is run again anyway); in one word otherwise.
-using ChainWord = std::conditional_t<WIDE_REGISTERS, int64_t, int32_t>;
-
-// The 32-bit forms serve 32-bit targets only.
-[[maybe_unused]] inline int64_t wideMul(int32_t a, int32_t b) { return int64_t{a} * b; }
-inline int64_t wideMul(int64_t a, int64_t b)
-{
-    return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
-}
-
-[[maybe_unused]] inline uint64_t biasedProduct(int32_t a, uint32_t k) { return static_cast<uint64_t>(static_cast<uint32_t>(a) ^ 0x80000000u) * k; }
-
-// One one-pole step for a difference that fits in 32 bits; term is 2^32 - k natively and
-// the bias 2^31 k on 32-bit targets.
-inline ChainWord onepoleUnsaturated(ChainWord s, int32_t x, uint32_t k, uint64_t term)
-{
-    if constexpr (WIDE_REGISTERS) {
-        const uint64_t up = static_cast<uint64_t>(s - x) >> 32;
-        return static_cast<int64_t>(static_cast<uint64_t>(s) * term + static_cast<uint64_t>(int64_t{x} * k) + up) >> 32;
-    } else {
-        const int32_t d = x - s;
-        const uint64_t up = static_cast<uint32_t>(-d >> 31);
-        return QV_wrap(QV_word32(s) + static_cast<uint32_t>((biasedProduct(d, k) + up - term) >> 32));
-    }
-}
+//
+// 32-bit targets have too few registers for two recursions with 64-bit accumulators: there
+// the band-pass's accumulators live in SSE2 registers, whose multiply is unsigned 32 x 32:
+// each signed factor v is taken as v + 2^31 (its sign bit flipped) and the products'
+// biases are taken off as one constant. The one-pole's step is s 2^32 + (x - s) k there,
+// its signed product the unsigned (x - s + 2^31) k less 2^31 k: one 32 x 32 multiply.
 
 // The OR of the samples' magnitudes (ones' complement: -2^30 counts as 2^30 - 1), in a
 // loop the compiler vectorises; with AVX2 eight at a time (asked of the processor on
@@ -231,70 +213,139 @@ bool spanBelow31(const int32_t* in, int32_t n, int32_t s, const QV_Effect_Bapass
     return int64_t{highest} - lowest <= INT32_MAX;
 }
 
+// Runs step(j, xOld, older, newer) over a block, each sample with its input two samples
+// back: the first two take theirs from the state, the rest from the block (the one pass
+// never writes its input). The older history takes the new values, so the two swap roles
+// from sample to sample and need no moves; after an odd count (the answer) they are left
+// swapped.
+template <class History, class Step>
+bool stepThrough(const int32_t* in, int32_t n, const QV_Effect_Bapass& state, History& h1, History& h2, Step&& step)
+{
+    int32_t j = 0;
+    if (n >= 2) {
+        step(0, state.x2, h2, h1);
+        step(1, state.x1, h1, h2);
+        for (j = 2; j + 1 < n; j += 2) {
+            step(j, in[j - 2], h2, h1);
+            step(j + 1, in[j - 1], h1, h2);
+        }
+    }
+    if (j == n) return false;
+    step(j, n == 1 ? state.x2 : in[j - 2], h2, h1);
+    return true;
+}
+
+// The band-pass's last two inputs after a block.
+void keepInputs(QV_Effect_Bapass& state, const int32_t* in, int32_t n)
+{
+    state.x2 = n >= 2 ? in[n - 2] : n == 1 ? state.x1 : state.x2;
+    state.x1 = n >= 1 ? in[n - 1] : state.x1;
+}
+
+constexpr int64_t HALF = int64_t{1} << 29;
+constexpr uint64_t LOW = (uint64_t{1} << 30) - 1;
+
+// A band-pass output and its remainder as the accumulator a = y 2^30 + r + half.
+uint64_t accumulator(int32_t y, int32_t r) { return static_cast<uint64_t>(int64_t{y} * (int64_t{1} << 30) + r + HALF); }
+
+#if INTPTR_MAX == INT64_MAX
 template <class M, bool B>
 bool hipassBandpassUnsaturated(int32_t* out, const int32_t* in, int32_t n, uint32_t k, int32_t& state_s,
                                const QV_Effect_Bapass::Coefficients& c, QV_Effect_Bapass& state)
 {
-    constexpr int64_t HALF = int64_t{1} << 29;
-    const uint64_t term = WIDE_REGISTERS ? (uint64_t{1} << 32) - k : uint64_t{k} << 31;
-    const ChainWord c0 = c.c0, c1 = c.c1, c2 = c.c2;
-    ChainWord s = state_s;
-    ChainWord y1 = state.y1, y2 = state.y2;
-    uint64_t a1 = static_cast<uint64_t>(int64_t{state.y1} * (int64_t{1} << 30) + state.r1 + HALF);
-    uint64_t a2 = static_cast<uint64_t>(int64_t{state.y2} * (int64_t{1} << 30) + state.r2 + HALF);
-    // Whether every y fits in 32 bits, kept off the chain by an AND: natively y - 2^31 has
-    // its upper 32 bits all set exactly when y is in [-2^31, 2^31), which is a in
-    // [-2^61, 2^61); on 32-bit targets the same holds for a's upper word less 2^29 and its
-    // upper two bits.
-    ChainWord inside = -1;
-    // One sample with its input two samples back; the older history takes the new
-    // values, so that two calls with the roles swapped need no moves.
-    auto step = [&](int32_t j, int32_t xOld, ChainWord& yOld, ChainWord yLast, uint64_t& aOld, uint64_t aLast) {
-        const int32_t x = in[j];
-        s = onepoleUnsaturated(s, x, k, term);
-        const int32_t hipass = x - static_cast<int32_t>(s);
-        uint64_t products;
-        if constexpr (WIDE_REGISTERS)
-            products = static_cast<uint64_t>(wideMul(ChainWord{x} - xOld + 2 * yOld, c2)) + (B ? yOld : 0);
-        else
-            products = static_cast<uint64_t>(wideMul(ChainWord{x - xOld}, c2) + wideMul(yOld, c1));
-        const uint64_t input = static_cast<uint64_t>(static_cast<int64_t>(products) >> 1);
-        aOld = input + 2 * aLast - aOld - static_cast<uint64_t>(wideMul(yLast, c0));
-        yOld = static_cast<ChainWord>(static_cast<int64_t>(aOld) >> 30);
-        if constexpr (WIDE_REGISTERS)
-            inside &= yOld - (int64_t{1} << 31);
-        else
-            inside &= QV_wrap(static_cast<uint32_t>(aOld >> 32) - (uint32_t{1} << 29));
-        out[j] = M::clamp(hipass, static_cast<int32_t>(yOld));
+    struct History {
+        int64_t y;
+        uint64_t a;
     };
-    // The first two samples take their earlier inputs from the state, the rest from the
-    // block (the one pass never writes its input).
-    int32_t j = 0;
-    if (n >= 2) {
-        step(0, state.x2, y2, y1, a2, a1);
-        step(1, state.x1, y1, y2, a1, a2);
-        for (j = 2; j + 1 < n; j += 2) {
-            step(j, in[j - 2], y2, y1, a2, a1);
-            step(j + 1, in[j - 1], y1, y2, a1, a2);
-        }
-    }
-    const bool odd = j < n;
-    if (odd) step(j, n == 1 ? state.x2 : in[j - 2], y2, y1, a2, a1);
-    if (static_cast<int64_t>(inside) >> (WIDE_REGISTERS ? 32 : 30) != -1) return false;
-    if (odd) {
-        std::swap(y1, y2);
-        std::swap(a1, a2);
-    }
-    constexpr uint64_t LOW = (uint64_t{1} << 30) - 1;
-    state.x2 = n >= 2 ? in[n - 2] : n == 1 ? state.x1 : state.x2;
-    state.x1 = n >= 1 ? in[n - 1] : state.x1;
+    const uint64_t term = (uint64_t{1} << 32) - k;
+    const uint64_t c0 = static_cast<uint64_t>(c.c0), c2 = static_cast<uint64_t>(c.c2);
+    int64_t s = state_s;
+    History h1{state.y1, accumulator(state.y1, state.r1)}, h2{state.y2, accumulator(state.y2, state.r2)};
+    // Whether every y fits in 32 bits, kept off the chain by an AND: y - 2^31 has its upper
+    // 32 bits all set exactly when y is in [-2^31, 2^31), which is a in [-2^61, 2^61).
+    int64_t inside = -1;
+    const bool odd = stepThrough(in, n, state, h1, h2, [&](int32_t j, int32_t xOld, History& older, const History& newer) {
+        const int64_t x = in[j];
+        const uint64_t up = static_cast<uint64_t>(s - x) >> 32;
+        s = static_cast<int64_t>(static_cast<uint64_t>(s) * term + static_cast<uint64_t>(x * k) + up) >> 32;
+        const int32_t hipass = static_cast<int32_t>(x - s);
+        const uint64_t products = static_cast<uint64_t>(x - xOld + 2 * older.y) * c2 + (B ? older.y : 0);
+        const uint64_t input = static_cast<uint64_t>(static_cast<int64_t>(products) >> 1);
+        older.a = input + 2 * newer.a - older.a - static_cast<uint64_t>(newer.y) * c0;
+        older.y = static_cast<int64_t>(older.a) >> 30;
+        inside &= older.y - (int64_t{1} << 31);
+        out[j] = M::clamp(hipass, static_cast<int32_t>(older.y));
+    });
+    if (inside >> 32 != -1) return false;
+    if (odd) std::swap(h1, h2);
+    keepInputs(state, in, n);
     state_s = static_cast<int32_t>(s);
-    state.y1 = static_cast<int32_t>(y1);
-    state.y2 = static_cast<int32_t>(y2);
-    state.r1 = static_cast<int32_t>((a1 & LOW) - HALF);
-    state.r2 = static_cast<int32_t>((a2 & LOW) - HALF);
+    state.y1 = static_cast<int32_t>(h1.y);
+    state.y2 = static_cast<int32_t>(h2.y);
+    state.r1 = static_cast<int32_t>((h1.a & LOW) - HALF);
+    state.r2 = static_cast<int32_t>((h2.a & LOW) - HALF);
     return true;
 }
+#elif defined(__SSE2__)
+template <class M, bool>
+bool hipassBandpassUnsaturated(int32_t* out, const int32_t* in, int32_t n, uint32_t k, int32_t& state_s,
+                               const QV_Effect_Bapass::Coefficients& c, QV_Effect_Bapass& state)
+{
+    // Each history in the low 64 bits of a register: y with its sign bit flipped (the
+    // multiplier's form) and the accumulator.
+    struct History {
+        __m128i y;
+        __m128i a;
+    };
+    constexpr uint32_t SIGN = 0x80000000u;
+    const uint64_t bias = uint64_t{k} << 31;
+    const __m128i sign = _mm_cvtsi32_si128(static_cast<int32_t>(SIGN));
+    const __m128i c0 = _mm_cvtsi32_si128(c.c0), c1 = _mm_cvtsi32_si128(c.c1), c2 = _mm_cvtsi32_si128(c.c2);
+    // (C2 (x - x2 + 2^31) + C1 (y2 + 2^31)) / 2 - C0 (y1 + 2^31) is the kernel's
+    // (C2 (x - x2) + C1 y2) / 2 - C0 y1 plus this, which is taken off once a sample (the
+    // first sum is not negative, so its halving is the logical shift).
+    const __m128i biases = _mm_set_epi64x(0, static_cast<int64_t>((uint64_t{static_cast<uint32_t>(c.c1)} + static_cast<uint32_t>(c.c2)) << 30) -
+                                                 static_cast<int64_t>(uint64_t{static_cast<uint32_t>(c.c0)} << 31));
+    const __m128i half62 = _mm_set_epi64x(0, int64_t{1} << 61);
+    auto history = [&](int32_t y, int32_t r) {
+        return History{_mm_cvtsi32_si128(static_cast<int32_t>(static_cast<uint32_t>(y) ^ SIGN)),
+                       _mm_set_epi64x(0, static_cast<int64_t>(accumulator(y, r)))};
+    };
+    int32_t s = state_s;
+    History h1 = history(state.y1, state.r1), h2 = history(state.y2, state.r2);
+    // Whether every a is in [-2^61, 2^61): a + 2^61 then has its upper two bits clear.
+    __m128i outside = _mm_setzero_si128();
+    const bool odd = stepThrough(in, n, state, h1, h2, [&](int32_t j, int32_t xOld, History& older, const History& newer) {
+        const int32_t x = in[j];
+        const int32_t d = x - s;
+        const uint64_t up = static_cast<uint32_t>(-d >> 31);
+        s = QV_wrap(QV_word32(s) + static_cast<uint32_t>(
+                                       (uint64_t{static_cast<uint32_t>(d) ^ SIGN} * k + up - bias) >> 32));
+        const int32_t hipass = x - s;
+        const __m128i dx = _mm_cvtsi32_si128(static_cast<int32_t>(static_cast<uint32_t>(x - xOld) ^ SIGN));
+        const __m128i products = _mm_add_epi64(_mm_mul_epu32(dx, c2), _mm_mul_epu32(older.y, c1));
+        const __m128i early = _mm_sub_epi64(_mm_add_epi64(_mm_srli_epi64(products, 1), _mm_add_epi64(newer.a, newer.a)),
+                                            _mm_add_epi64(older.a, biases));
+        older.a = _mm_sub_epi64(early, _mm_mul_epu32(newer.y, c0));
+        outside = _mm_or_si128(outside, _mm_add_epi64(older.a, half62));
+        const __m128i y = _mm_srli_epi64(older.a, 30);
+        older.y = _mm_xor_si128(y, sign);
+        out[j] = M::clamp(hipass, _mm_cvtsi128_si32(y));
+    });
+    if (static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(outside, 62))) != 0) return false;
+    if (odd) std::swap(h1, h2);
+    keepInputs(state, in, n);
+    state_s = s;
+    auto keep = [](const History& h, int32_t& y, int32_t& r) {
+        const int32_t low = _mm_cvtsi128_si32(h.a);
+        y = static_cast<int32_t>(static_cast<uint32_t>(_mm_cvtsi128_si32(h.y)) ^ SIGN);
+        r = static_cast<int32_t>((static_cast<uint32_t>(low) & LOW) - HALF);
+    };
+    keep(h1, state.y1, state.r1);
+    keep(h2, state.y2, state.r2);
+    return true;
+}
+#endif
 
 // Runs kernel(M{}, F{}) with the mode's combine type and the fraction as a constant for
 // the plain Q31 range (0 otherwise).
@@ -382,10 +433,15 @@ bool QV_Effect_Hipass::processWith(QV_Effect* next)
                        (b == 0 || b == 1) && spanBelow31(in, n, s, *bandpass);
     auto unsaturated = [&](auto m) {
         using M = decltype(m);
-        if constexpr (WIDE_REGISTERS) {
-            if (b == 1) return hipassBandpassUnsaturated<M, true>(out, in, n, a, s, c, *bandpass);
-        }
+#if INTPTR_MAX == INT64_MAX
+        if (b == 1) return hipassBandpassUnsaturated<M, true>(out, in, n, a, s, c, *bandpass);
         return hipassBandpassUnsaturated<M, false>(out, in, n, a, s, c, *bandpass);
+#elif defined(__SSE2__)
+        return hipassBandpassUnsaturated<M, false>(out, in, n, a, s, c, *bandpass);
+#else
+        (void)m;
+        return false;
+#endif
     };
     withModeAndFraction(bandpass->mode, c.fraction, [&](auto m, auto fraction) {
         if (!plain || !unsaturated(m))
