@@ -298,8 +298,9 @@ bool hipassBandpassUnsaturated(int32_t* out, const int32_t* in, int32_t n, uint3
         __m128i a;
     };
     constexpr uint32_t SIGN = 0x80000000u;
-    const uint64_t bias = uint64_t{k} << 31;
     const __m128i sign = _mm_cvtsi32_si128(static_cast<int32_t>(SIGN));
+    const __m128i multiplier = _mm_cvtsi32_si128(static_cast<int32_t>(k));
+    const __m128i lessBias = _mm_set_epi64x(0, -static_cast<int64_t>(uint64_t{k} << 31));
     const __m128i c0 = _mm_cvtsi32_si128(c.c0), c1 = _mm_cvtsi32_si128(c.c1), c2 = _mm_cvtsi32_si128(c.c2);
     // (C2 (x - x2 + 2^31) + C1 (y2 + 2^31)) / 2 - C0 (y1 + 2^31) is the kernel's
     // (C2 (x - x2) + C1 y2) / 2 - C0 y1 plus this, which is taken off once a sample (the
@@ -311,18 +312,20 @@ bool hipassBandpassUnsaturated(int32_t* out, const int32_t* in, int32_t n, uint3
         return History{_mm_cvtsi32_si128(static_cast<int32_t>(static_cast<uint32_t>(y) ^ SIGN)),
                        _mm_set_epi64x(0, static_cast<int64_t>(accumulator(y, r)))};
     };
-    int32_t s = state_s;
+    // Every value in the low lane, the others kept 0.
+    __m128i s = _mm_cvtsi32_si128(state_s);
     History h1 = history(state.y1, state.r1), h2 = history(state.y2, state.r2);
     // Whether every a is in [-2^61, 2^61): a + 2^61 then has its upper two bits clear.
     __m128i outside = _mm_setzero_si128();
     const bool odd = stepThrough(in, n, state, h1, h2, [&](int32_t j, int32_t xOld, History& older, const History& newer) {
-        const int32_t x = in[j];
-        const int32_t d = x - s;
-        const uint64_t up = static_cast<uint32_t>(-d >> 31);
-        s = QV_wrap(QV_word32(s) + static_cast<uint32_t>(
-                                       (uint64_t{static_cast<uint32_t>(d) ^ SIGN} * k + up - bias) >> 32));
-        const int32_t hipass = x - s;
-        const __m128i dx = _mm_cvtsi32_si128(static_cast<int32_t>(static_cast<uint32_t>(x - xOld) ^ SIGN));
+        const __m128i x = _mm_cvtsi32_si128(in[j]);
+        // x - s + 2^31 is (x + 2^31) - s; up (2^32 - 1 when x > s) is the comparison's word.
+        const __m128i shifted = _mm_xor_si128(x, sign);
+        const __m128i step = _mm_add_epi64(_mm_mul_epu32(_mm_sub_epi32(shifted, s), multiplier),
+                                           _mm_add_epi64(_mm_cmpgt_epi32(x, s), lessBias));
+        s = _mm_add_epi32(s, _mm_srli_epi64(step, 32));
+        const int32_t hipass = _mm_cvtsi128_si32(_mm_sub_epi32(x, s));
+        const __m128i dx = _mm_sub_epi32(shifted, _mm_cvtsi32_si128(xOld));
         const __m128i products = _mm_add_epi64(_mm_mul_epu32(dx, c2), _mm_mul_epu32(older.y, c1));
         const __m128i early = _mm_sub_epi64(_mm_add_epi64(_mm_srli_epi64(products, 1), _mm_add_epi64(newer.a, newer.a)),
                                             _mm_add_epi64(older.a, biases));
@@ -335,7 +338,7 @@ bool hipassBandpassUnsaturated(int32_t* out, const int32_t* in, int32_t n, uint3
     if (static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(outside, 62))) != 0) return false;
     if (odd) std::swap(h1, h2);
     keepInputs(state, in, n);
-    state_s = s;
+    state_s = _mm_cvtsi128_si32(s);
     auto keep = [](const History& h, int32_t& y, int32_t& r) {
         const int32_t low = _mm_cvtsi128_si32(h.a);
         y = static_cast<int32_t>(static_cast<uint32_t>(_mm_cvtsi128_si32(h.y)) ^ SIGN);
