@@ -169,10 +169,11 @@ int32_t hipassBandpassKernel(int32_t* out, const int32_t* in, int32_t n, uint32_
 // C2 (x - x2) + C1 y2 = C2 (x - x2 + 2 y2) + b y2.
 //
 // 32-bit targets have too few registers for two recursions with 64-bit accumulators: there
-// the band-pass's accumulators live in SSE2 registers, whose multiply is unsigned 32 x 32:
-// each signed factor v is taken as v + 2^31 (its sign bit flipped) and the products'
-// biases are taken off as one constant. The one-pole's step is s 2^32 + (x - s) k there,
-// its signed product the unsigned (x - s + 2^31) k less 2^31 k: one 32 x 32 multiply.
+// both run in the low lanes of SSE2 registers, whose multiply is unsigned 32 x 32. Each
+// signed factor v is taken as v + 2^31 (its sign bit flipped) and the products' biases
+// are taken off as constants: the one-pole's step is s 2^32 + (x - s) k, its product the
+// unsigned (x - s + 2^31) k less 2^31 k; the band-pass's three products lose theirs as one
+// constant a sample.
 
 // The OR of the samples' magnitudes (ones' complement: -2^30 counts as 2^30 - 1), in a
 // loop the compiler vectorises; with AVX2 eight at a time (asked of the processor on
