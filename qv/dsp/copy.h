@@ -26,6 +26,9 @@ public:
     int32_t outputStride = 1;  // refused unless positive
 
     void process() override;
+    QV_Buffer* source() const override { return input; }
+    QV_Buffer* target() const override { return output; }
+    bool copiesSourceToTarget() const override { return mode == QV_MODE_SET && inputStride == 1 && outputStride == 1; }
 
     // How many samples one run moves: the input length over its stride, but no more
     // than the output holds at its stride.

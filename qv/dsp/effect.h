@@ -54,6 +54,12 @@ public:
     // one after the other, when the effect has a joint kernel for next; returns false,
     // having done nothing, otherwise.
     virtual bool processWith(QV_Effect* next);
+    // For the same rule: whether the effect's whole work is a copy of its source onto its
+    // target, sample for sample (mode set, no strides), and whether it writes every such
+    // sample of its target from its source alone, whatever the target held. A copy just
+    // before an effect that overwrites it on the same buffers is not run.
+    virtual bool copiesSourceToTarget() const { return false; }
+    virtual bool overwritesTarget() const { return false; }
 
 protected:
     // The samples of a buffer for this run (null for a null buffer or one without

@@ -46,6 +46,7 @@ public:
     void process() override;
     // With a band-pass next (the product's third-order high-pass), both in one loop.
     bool processWith(QV_Effect* next) override;
+    bool overwritesTarget() const override { return true; }
 };
 
 // Combines s, the one-pole low-pass of the input, with the output by the mode.

@@ -41,9 +41,10 @@ bool QV_Soundpipe::setBlockLength(int32_t n)
 
 // The one-pass rule: two neighbours in the chain that both run steady in this block (on,
 // not switching) and read one buffer and write another, the same two, may run in one
-// loop, when the first has a joint kernel for the second. The product's high-pass and
-// band-pass are such neighbours; the on/off switch and its crossfade keep running each
-// effect alone.
+// loop, when the first has a joint kernel for the second; and when the first only copies
+// what the second overwrites, the first is not run. The product's high-pass and
+// band-pass are such neighbours, and so are its input copy and the high-pass; the on/off
+// switch and its crossfade keep running each effect alone.
 QV_Effect* QV_Soundpipe::onePassPartner(const QV_Effect* e, const QV_Chain_Item* next)
 {
     if (next == effects.end()) return nullptr;
@@ -74,10 +75,13 @@ void QV_Soundpipe::process()
             if (!e->initialized) e->init();
             if (e->initialized) {
                 QV_Effect* partner = switching == 0 ? onePassPartner(e, i->next) : nullptr;
-                if (partner && e->processWith(partner))
+                if (partner && e->copiesSourceToTarget() && partner->overwritesTarget()) {
+                    // The partner writes all of it again from the same samples.
+                } else if (partner && e->processWith(partner)) {
                     i = i->next;  // steady: nothing of its switch to carry out
-                else
+                } else {
                     e->process();
+                }
             }
             if (switching) e->switching = 0;
         }

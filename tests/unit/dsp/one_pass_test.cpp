@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "product_graph.h"
 #include "qv/core/command.h"
 #include "qv/dsp/buffer.h"
+#include "qv/dsp/copy.h"
 #include "qv/dsp/filters.h"
 #include "qv/dsp/soundpipe.h"
 
@@ -173,6 +175,67 @@ TEST(OnePass, TakenByNeighboursOnTheSameBuffersInSteadyBlocks)
     EXPECT_EQ(bandpass->alone, 7) << "band-pass reading elsewhere";
 
     delete bandpass;
+    QV_command("%o -delete", hipass);
+    for (QV_Buffer* b : {in, out, other}) QV_command("%o -delete", b);
+    QV_command("%o -delete", pipe);
+}
+
+// A copy that counts the blocks it runs.
+class CountingCopy : public QV_Effect_Copy {
+public:
+    void process() override
+    {
+        ++runs;
+        QV_Effect_Copy::process();
+    }
+    int runs = 0;
+};
+
+// A plain copy that a steady high-pass on the same buffers overwrites is not run; every
+// other copy is, and the graph's output is the same either way (above).
+TEST(OnePass, ACopyTheNextEffectOverwritesIsNotRun)
+{
+    QV_Soundpipe* pipe = nullptr;
+    QV_Buffer *in = nullptr, *out = nullptr, *other = nullptr;
+    int32_t answer = 0;
+    QV_command("QV_Soundpipe -bl 64 -b", &pipe, &answer);
+    QV_command("QV_Buffer", &in);
+    QV_command("QV_Buffer", &out);
+    QV_command("QV_Buffer", &other);
+    auto* copy = new CountingCopy();  // joins the pipe, before the high-pass
+    copy->input = in;
+    copy->output = out;
+    QV_Effect* hipass = nullptr;
+    QV_command("QV_Effect_Hipass -i %o -o %o -f 1000 -clock 44100", &hipass, in, out);
+    QV_command("QV_Soundpipe %o -e", pipe, &answer);
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        int runs;
+    };
+    const Step steps[] = {
+        {"steady, overwritten", [] {}, 0},
+        {"high-pass switching off", [&] { QV_command("QV_Effect %o -on 0", hipass); }, 1},
+        {"high-pass off", [] {}, 2},
+        {"high-pass switching on", [&] { QV_command("QV_Effect %o -on 1", hipass); }, 3},
+        {"steady again", [] {}, 3},
+        {"copy switching off", [&] { copy->onRequest = false; }, 4},
+        {"copy on again", [&] { copy->onRequest = true; }, 5},
+        {"steady again", [] {}, 5},
+        {"copy adding", [&] { copy->mode = QV_MODE_ADD; }, 6},
+        {"copy with a stride", [&] { copy->mode = QV_MODE_SET; copy->outputStride = 2; }, 7},
+        {"copy elsewhere", [&] { copy->outputStride = 1; copy->output = other; }, 8},
+        {"copy from elsewhere", [&] { copy->output = out; copy->input = other; }, 9},
+        {"steady again", [&] { copy->input = in; }, 9},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        pipe->process();
+        EXPECT_EQ(copy->runs, step.runs) << step.what;
+    }
+
+    delete copy;
     QV_command("%o -delete", hipass);
     for (QV_Buffer* b : {in, out, other}) QV_command("%o -delete", b);
     QV_command("%o -delete", pipe);
