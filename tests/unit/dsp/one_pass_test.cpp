@@ -115,6 +115,31 @@ TEST(OnePass, SameBitsWhenTheBandpassSaturatesOnQuietInput)
     }
 }
 
+// A pipe of blocks of 64 with three buffers, open for effects until close(); the effects
+// are the test's to delete first.
+struct SmallPipe {
+    QV_Soundpipe* pipe = nullptr;
+    QV_Buffer *in = nullptr, *out = nullptr, *other = nullptr;
+    SmallPipe()
+    {
+        int32_t answer = 0;
+        QV_command("QV_Soundpipe -bl 64 -b", &pipe, &answer);
+        QV_command("QV_Buffer", &in);
+        QV_command("QV_Buffer", &out);
+        QV_command("QV_Buffer", &other);
+    }
+    void close()
+    {
+        int32_t answer = 0;
+        QV_command("QV_Soundpipe %o -e", pipe, &answer);
+    }
+    ~SmallPipe()
+    {
+        for (QV_Buffer* b : {in, out, other}) QV_command("%o -delete", b);
+        QV_command("%o -delete", pipe);
+    }
+};
+
 // A band-pass that counts the blocks it runs alone.
 class CountingBapass : public QV_Effect_Bapass {
 public:
@@ -130,14 +155,10 @@ public:
 // same input and output; without that the bits above would hold trivially.
 TEST(OnePass, TakenByNeighboursOnTheSameBuffersInSteadyBlocks)
 {
-    QV_Soundpipe* pipe = nullptr;
-    QV_Buffer *in = nullptr, *out = nullptr, *other = nullptr;
+    SmallPipe small;
+    QV_Soundpipe* pipe = small.pipe;
+    QV_Buffer *in = small.in, *out = small.out, *other = small.other;
     QV_Effect* hipass = nullptr;
-    int32_t answer = 0;
-    QV_command("QV_Soundpipe -bl 64 -b", &pipe, &answer);
-    QV_command("QV_Buffer", &in);
-    QV_command("QV_Buffer", &out);
-    QV_command("QV_Buffer", &other);
     QV_command("QV_Effect_Hipass -i %o -o %o -f 1000 -clock 44100", &hipass, in, out);
     auto* bandpass = new CountingBapass();  // joins the pipe, after the high-pass
     bandpass->input = in;
@@ -147,7 +168,7 @@ TEST(OnePass, TakenByNeighboursOnTheSameBuffersInSteadyBlocks)
     bandpass->frequency = 1000.0f;
     bandpass->clock = 44100;
     bandpass->clockChanged();
-    QV_command("QV_Soundpipe %o -e", pipe, &answer);
+    small.close();
 
     pipe->process();
     EXPECT_EQ(bandpass->alone, 0) << "steady neighbours";
@@ -176,8 +197,6 @@ TEST(OnePass, TakenByNeighboursOnTheSameBuffersInSteadyBlocks)
 
     delete bandpass;
     QV_command("%o -delete", hipass);
-    for (QV_Buffer* b : {in, out, other}) QV_command("%o -delete", b);
-    QV_command("%o -delete", pipe);
 }
 
 // A copy that counts the blocks it runs.
@@ -195,19 +214,14 @@ public:
 // other copy is, and the graph's output is the same either way (above).
 TEST(OnePass, ACopyTheNextEffectOverwritesIsNotRun)
 {
-    QV_Soundpipe* pipe = nullptr;
-    QV_Buffer *in = nullptr, *out = nullptr, *other = nullptr;
-    int32_t answer = 0;
-    QV_command("QV_Soundpipe -bl 64 -b", &pipe, &answer);
-    QV_command("QV_Buffer", &in);
-    QV_command("QV_Buffer", &out);
-    QV_command("QV_Buffer", &other);
+    SmallPipe small;
+    QV_Buffer *in = small.in, *out = small.out, *other = small.other;
     auto* copy = new CountingCopy();  // joins the pipe, before the high-pass
     copy->input = in;
     copy->output = out;
     QV_Effect* hipass = nullptr;
     QV_command("QV_Effect_Hipass -i %o -o %o -f 1000 -clock 44100", &hipass, in, out);
-    QV_command("QV_Soundpipe %o -e", pipe, &answer);
+    small.close();
 
     struct Step {
         const char* what;
@@ -231,14 +245,12 @@ TEST(OnePass, ACopyTheNextEffectOverwritesIsNotRun)
     };
     for (const Step& step : steps) {
         step.change();
-        pipe->process();
+        small.pipe->process();
         EXPECT_EQ(copy->runs, step.runs) << step.what;
     }
 
     delete copy;
     QV_command("%o -delete", hipass);
-    for (QV_Buffer* b : {in, out, other}) QV_command("%o -delete", b);
-    QV_command("%o -delete", pipe);
 }
 
 }  // namespace
