@@ -26,11 +26,7 @@ int32_t floatToQ30Scalar(float v)
     return static_cast<int32_t>(x * 1073741824.0f);
 }
 
-}  // namespace
-
 #if defined(__SSE2__)
-namespace {
-
 // Eight at a time on a processor with AVX (asked of the processor on every call: a load
 // and a test), the same operations as the four below.
 __attribute__((target("avx"))) int32_t floatToQ30Eight(const float* in, int32_t* out, int32_t n)
@@ -59,9 +55,9 @@ __attribute__((target("avx"))) int32_t q30ToFloatPairEight(const int32_t* in, fl
     }
     return i;
 }
+#endif
 
 }  // namespace
-#endif
 
 // Four at a time where SSE2 is there: a NaN is masked to 0 and the rest clamped by the
 // float minimum and maximum, which give the same integers as the scalar form (g++ does
