@@ -34,6 +34,7 @@ __attribute__((target("avx"))) int32_t floatToQ30Eight(const float* in, int32_t*
     const __m256 lowest = _mm256_set1_ps(-1.0f), highest = _mm256_set1_ps(1.0f),
                  scale = _mm256_set1_ps(1073741824.0f);
     int32_t i = 0;
+#pragma GCC unroll 2
     for (; i + 8 <= n; i += 8) {
         __m256 x = _mm256_loadu_ps(in + i);
         x = _mm256_and_ps(x, _mm256_cmp_ps(x, x, _CMP_ORD_Q));
@@ -47,6 +48,7 @@ __attribute__((target("avx"))) int32_t q30ToFloatPairEight(const int32_t* in, fl
 {
     const __m256 scale = _mm256_set1_ps(9.313225746154785e-10f);
     int32_t i = 0;
+#pragma GCC unroll 2
     for (; i + 8 <= n; i += 8) {
         const __m256 y =
             _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i))), scale);

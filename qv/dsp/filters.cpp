@@ -181,6 +181,7 @@ int32_t hipassBandpassKernel(int32_t* out, const int32_t* in, int32_t n, uint32_
 inline uint32_t magnitudeBits(const int32_t* in, int32_t n)
 {
     uint32_t bits = 0;
+#pragma GCC unroll 4
     for (int32_t j = 0; j < n; ++j) bits |= static_cast<uint32_t>(in[j] ^ (in[j] >> 31));
     return bits;
 }
