@@ -1,34 +1,21 @@
 // Audio files as qvrun reads its --in files (tools/qvrun/audio.h): any bytes, opened and
 // read in blocks of one pipe's length until a little past their end, or refused.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "tests/fuzz/scratch_file.h"
 #include "tools/qvrun/audio.h"
-
-namespace {
-
-const std::string& scratchPath()
-{
-    static const std::string path = "/tmp/fuzz_audio_" + std::to_string(getpid()) + ".wav";
-    return path;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::FILE* f = std::fopen(scratchPath().c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    static const ScratchFile file("fuzz_audio", ".wav");
+    if (!file.write({bytes(data, size)})) return 0;
 
     AudioInput in;
-    if (!in.open(scratchPath())) return 0;
+    if (!in.open(file.path)) return 0;
     constexpr int32_t BLOCK = 256;
     std::vector<int32_t> q30(BLOCK);
     // Headers may claim any length: a few blocks past what the bytes can hold is enough.

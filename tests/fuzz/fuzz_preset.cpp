@@ -1,7 +1,5 @@
 // libFuzzer target for the preset loader: any file, of any size and content, is refused
 // with a message or applied, and the filter and the knob always end up in their range.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +9,7 @@
 #include "plugin/preset.h"
 #include "qv/dsp/filters.h"
 #include "qv/gfx/wid/knob.h"
+#include "tests/fuzz/scratch_file.h"
 
 namespace {
 
@@ -24,22 +23,13 @@ QV_Application& application()
     return *app;
 }
 
-const std::string& scratchPath()
-{
-    static const std::string path = "/tmp/fuzz_preset_" + std::to_string(getpid()) + ".vorn";
-    return path;
-}
-
 void loadFile(const uint8_t* head, size_t headSize, const uint8_t* tail, size_t tailSize)
 {
-    std::FILE* f = std::fopen(scratchPath().c_str(), "wb");
-    if (!f) return;
-    std::fwrite(head, 1, headSize, f);
-    std::fwrite(tail, 1, tailSize, f);
-    std::fclose(f);
+    static const ScratchFile file("fuzz_preset", ".vorn");
+    if (!file.write({bytes(head, headSize), bytes(tail, tailSize)})) return;
 
     QV_Application& app = application();
-    app.readPresetFile(scratchPath().c_str());
+    app.readPresetFile(file.path.c_str());
     const auto* bapass = static_cast<QV_Effect_Bapass*>(app.objects[QV_Application::BAPASS]);
     const auto* knob = static_cast<QV_Wid_Knob*>(app.widgets[QV_Application::KNOB]);
     if (!(bapass->frequency >= 20.0f && bapass->frequency <= 10000.0f)) __builtin_trap();

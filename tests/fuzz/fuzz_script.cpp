@@ -1,7 +1,5 @@
 // qvrun scripts: lines with $NAME references run by qvrun's own Script, then every pipe the
 // script made is clocked and run for a few blocks, as qvrun runs it.
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -9,33 +7,22 @@
 
 #include "qv/core/command.h"
 #include "qv/dsp/soundpipe.h"
+#include "tests/fuzz/scratch_file.h"
 #include "tests/fuzz/small_sizes.h"
 #include "tools/qvrun/script.h"
-
-namespace {
-
-const std::string& scriptPath()
-{
-    static const std::string path = "/tmp/fuzz_script_" + std::to_string(getpid()) + ".qv";
-    return path;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 4096) return 0;
     const std::string text(reinterpret_cast<const char*>(data), size);
     if (text.find('\0') != std::string::npos || !sizesStaySmall(text)) return 0;
-    std::FILE* f = std::fopen(scriptPath().c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
+    static const ScratchFile file("fuzz_script", ".qv");
+    if (!file.write({text})) return 0;
 
     std::FILE* answers = std::fopen("/dev/null", "w");
     {
         Script script;
-        script.run(scriptPath(), answers);
+        script.run(file.path, answers);
         for (QV_Object* o : script.created()) {
             if (o->options != QV_Soundpipe_options) continue;
             auto* pipe = static_cast<QV_Soundpipe*>(o);

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "pointer.h"
 #include "xvfb.h"
 
 // Last: Xlib's macros (None, Bool, Status) would change the names above.
@@ -29,11 +30,6 @@ extern char** environ;
 namespace {
 
 constexpr int kWidth = 210, kHeight = 236;
-
-void settle(int milliseconds)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
 
 // A program run in the background with its output in a file; stopped when it goes.
 class Background {
@@ -193,14 +189,7 @@ TEST_F(Jalv, ShowsTheEditorThatFollowsThePortsAndTurnsWhenDragged)
         int x = 0, y = 0;
         Window child;
         XTranslateCoordinates(display, editor, attributes.root, 71 + 32, 126 + 32, &x, &y, &child);
-        XTestFakeMotionEvent(display, 0, x, y, CurrentTime);
-        XTestFakeButtonEvent(display, 1, True, CurrentTime);
-        for (int step = 1; step <= 10; ++step) {
-            XTestFakeMotionEvent(display, 0, x, y + 4 * step, CurrentTime);
-            XSync(display, False);
-            settle(20);
-        }
-        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        dragDown(display, x, y, 20);
         XSync(display, False);
         size_t moved = 0;
         for (int i = 0; i < 100 && moved <= 100; ++i, settle(50)) moved = differing(pixels(editor), shown[1]);

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "pointer.h"
 #include "xvfb.h"
 
 // Last: Xlib's macros (None, Bool, Status) would change the names above.
@@ -23,11 +24,6 @@
 namespace {
 
 constexpr int kLeft = 100, kTop = 80;
-
-void settle(int milliseconds)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
 
 struct PortWrite {
     uint32_t port;
@@ -115,14 +111,7 @@ TEST(Lv2Ui, ShowsTheEditorFollowsPortEventsAndWritesEditsFromIdle)
 
     // A drag down from the top and a click on the button: writes wait for idle.
     const int knobX = kLeft + 71 + 32, knobY = kTop + 126 + 32;
-    XTestFakeMotionEvent(display, 0, knobX, knobY, CurrentTime);
-    XTestFakeButtonEvent(display, 1, True, CurrentTime);
-    for (int step = 1; step <= 10; ++step) {
-        XTestFakeMotionEvent(display, 0, knobX, knobY + 4 * step, CurrentTime);
-        XSync(display, False);
-        settle(10);
-    }
-    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    dragDown(display, knobX, knobY, 10);
     XTestFakeMotionEvent(display, 0, kLeft + 21 + 20, kTop + 67 + 12, CurrentTime);
     XTestFakeButtonEvent(display, 1, True, CurrentTime);
     XTestFakeButtonEvent(display, 1, False, CurrentTime);

@@ -15,6 +15,7 @@
 
 #include "platform/headless/window.h"
 #include "vst2/aeffect.h"
+#include "pointer.h"
 #include "xvfb.h"
 
 // Last: Xlib's macros (None, Bool, Status) would change the names above.
@@ -55,11 +56,6 @@ VstIntPtr recordEdits(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void
         if (edits.empty() || !(edits.back() == Edit{opcode, index})) edits.push_back({opcode, index});
     }
     return opcode == audioMasterVersion ? 2400 : 0;
-}
-
-void settle(int milliseconds = 100)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
 // Whether condition holds within five seconds: the editor handles the pointer on its own
