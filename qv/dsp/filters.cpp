@@ -147,9 +147,8 @@ int32_t hipassBandpassKernel(int32_t* out, const int32_t* in, int32_t n, uint32_
 // caller runs the kernel above otherwise.
 // - The one-pole: s moves towards x by at most x - s, so s and every input of the block
 //   stay within their span; when the span (the caller's check) is below 2^31, no
-//   difference x - s or x - x2 leaves 32 bits. The step is then
-//   s' = (s (2^32 - k) + x k + up) / 2^32 floored, up = 2^32 - 1 when x > s (a positive
-//   step rounds up): one multiply and one add on s's chain.
+//   difference x - s or x - x2 leaves 32 bits. The high-pass's output is then its own
+//   recursion (HighpassLane below).
 // - The band-pass keeps each output with its remainder (offset by half a step, as above)
 //   in one accumulator a = y 2^30 + r at Q60; the kernel's
 //   acc = (C2 (x - x2) + C1 y2) / 2 - C0 y1 + 2 r1 - r2 with y = acc / 2^30 + 2 y1 - y2 is
@@ -160,20 +159,17 @@ int32_t hipassBandpassKernel(int32_t* out, const int32_t* in, int32_t n, uint32_
 //   wrap on the way. The loop gathers, off the chain, whether some y left 32
 //   bits (its saturation would have acted) and then returns false having kept nothing.
 //
-// Natively the one-pole's step is s (2^32 - k) + x k, one signed 64-bit multiply on s's
-// chain, and up the upper word of s - x; the recursions' values are kept sign-extended in
-// 64-bit registers, so that no extension sits on a chain (a y that has left 32 bits is
-// then wider; its products wrap, and the block is run again anyway). The band-pass's two
-// products on the input side are one: C1 is twice C2 before both are truncated, so
-// C1 = 2 C2 + b with b 0 or 1 (the caller checks) and
+// The high-pass runs in an SSE2 register on both targets. Natively the band-pass runs in
+// the integer registers, its values kept sign-extended in 64 bits, so that no extension
+// sits on a chain (a y that has left 32 bits is then wider; its products wrap, and the
+// block is run again anyway). Its two products on the input side are one: C1 is twice C2
+// before both are truncated, so C1 = 2 C2 + b with b 0 or 1 (the caller checks) and
 // C2 (x - x2) + C1 y2 = C2 (x - x2 + 2 y2) + b y2.
 //
-// 32-bit targets have too few registers for two recursions with 64-bit accumulators: there
-// both run in the low lanes of SSE2 registers, whose multiply is unsigned 32 x 32. Each
-// signed factor v is taken as v + 2^31 (its sign bit flipped) and the products' biases
-// are taken off as constants: the one-pole's step is s 2^32 + (x - s) k, its product the
-// unsigned (x - s + 2^31) k less 2^31 k; the band-pass's three products lose theirs as one
-// constant a sample.
+// 32-bit targets have too few registers for a recursion with a 64-bit accumulator: there
+// the band-pass runs in SSE2 registers too, whose multiply is unsigned 32 x 32. Each
+// signed factor v is taken as v + 2^31 (its sign bit flipped) and the three products'
+// biases are taken off as one constant a sample.
 
 // The OR of the samples' magnitudes (ones' complement: -2^30 counts as 2^30 - 1), in a
 // loop the compiler vectorises; with AVX2 eight at a time (asked of the processor on
@@ -250,7 +246,57 @@ constexpr uint64_t LOW = (uint64_t{1} << 30) - 1;
 // A band-pass output and its remainder as the accumulator a = y 2^30 + r + half.
 uint64_t accumulator(int32_t y, int32_t r) { return static_cast<uint64_t>(int64_t{y} * (int64_t{1} << 30) + r + HALF); }
 
-#if INTPTR_MAX == INT64_MAX
+#if defined(__SSE2__)
+// The value as it is: the compiler does not reassociate a sum across it, so a recursion's
+// step adds the terms off its chain first and the one on it last.
+inline uint64_t offChain(uint64_t v)
+{
+    asm("" : "+r"(v));
+    return v;
+}
+
+inline __m128i offChain(__m128i v)
+{
+    asm("" : "+x"(v));
+    return v;
+}
+
+// The high-pass's recursion in the low lane of an SSE2 register (natively that leaves the
+// integer multiplier to the band-pass). Its output h = x - s is its state: s moves by
+// (x - s) k / 2^32 rounded away from zero, so h' = x - s' is d (2^32 - k) / 2^32 rounded
+// toward zero, d = x - s = (x - x_prev) + h: one multiply, one add and one shift on h's
+// chain. The multiply is unsigned 32 x 32, so d is taken as d + 2^31 (its sign bit
+// flipped, and h kept so); adding 2^63 - 2^31 m to that product gives d m + 2^63, which
+// is not negative, and 2^32 - 1 more when d < 0 rounds it toward zero: its upper word is
+// then h' + 2^31. k is above 0 (m = 2^32 - k has 32 bits).
+class HighpassLane {
+public:
+    HighpassLane(int32_t first, int32_t s, uint32_t k)
+        : x_(_mm_cvtsi32_si128(first)), h_(flipped(static_cast<uint32_t>(first) - static_cast<uint32_t>(s))),
+          m_(_mm_cvtsi32_si128(static_cast<int32_t>(0u - k))),
+          offset_(_mm_set_epi64x(0, static_cast<int64_t>((uint64_t{1} << 63) - (uint64_t{0u - k} << 31) + 0xFFFFFFFFu)))
+    {
+    }
+    // The next output, h + 2^31, for x in the low lane (the others 0).
+    __m128i step(__m128i x)
+    {
+        const __m128i d = _mm_add_epi32(offChain(_mm_sub_epi32(x, x_)), h_);
+        x_ = x;
+        const __m128i rounding = offChain(_mm_sub_epi64(offset_, _mm_srai_epi32(d, 31)));
+        h_ = _mm_srli_epi64(_mm_add_epi64(_mm_mul_epu32(d, m_), rounding), 32);
+        return h_;
+    }
+    static int32_t value(__m128i h) { return static_cast<int32_t>(static_cast<uint32_t>(_mm_cvtsi128_si32(h)) ^ SIGN); }
+    int32_t s() const { return static_cast<int32_t>(static_cast<uint32_t>(_mm_cvtsi128_si32(x_)) - static_cast<uint32_t>(value(h_))); }
+
+private:
+    static constexpr uint32_t SIGN = 0x80000000u;
+    static __m128i flipped(uint32_t v) { return _mm_cvtsi32_si128(static_cast<int32_t>(v ^ SIGN)); }
+    __m128i x_, h_, m_, offset_;
+};
+#endif
+
+#if defined(__x86_64__)
 template <class M, bool B>
 bool hipassBandpassUnsaturated(int32_t* out, const int32_t* in, int32_t n, uint32_t k, int32_t& state_s,
                                const QV_Effect_Bapass::Coefficients& c, QV_Effect_Bapass& state)
@@ -259,21 +305,18 @@ bool hipassBandpassUnsaturated(int32_t* out, const int32_t* in, int32_t n, uint3
         int64_t y;
         uint64_t a;
     };
-    const uint64_t term = (uint64_t{1} << 32) - k;
     const uint64_t c0 = static_cast<uint64_t>(c.c0), c2 = static_cast<uint64_t>(c.c2);
-    int64_t s = state_s;
+    HighpassLane highpass(n > 0 ? in[0] : 0, state_s, k);
     History h1{state.y1, accumulator(state.y1, state.r1)}, h2{state.y2, accumulator(state.y2, state.r2)};
     // Whether every y fits in 32 bits, kept off the chain by an AND: y - 2^31 has its upper
     // 32 bits all set exactly when y is in [-2^31, 2^31), which is a in [-2^61, 2^61).
     int64_t inside = -1;
     const bool odd = stepThrough(in, n, state, h1, h2, [&](int32_t j, int32_t xOld, History& older, const History& newer) {
         const int64_t x = in[j];
-        const uint64_t up = static_cast<uint64_t>(s - x) >> 32;
-        s = static_cast<int64_t>(static_cast<uint64_t>(s) * term + static_cast<uint64_t>(x * k) + up) >> 32;
-        const int32_t hipass = static_cast<int32_t>(x - s);
+        const int32_t hipass = HighpassLane::value(highpass.step(_mm_cvtsi32_si128(in[j])));
         const uint64_t products = static_cast<uint64_t>(x - xOld + 2 * older.y) * c2 + (B ? older.y : 0);
         const uint64_t input = static_cast<uint64_t>(static_cast<int64_t>(products) >> 1);
-        older.a = input + 2 * newer.a - older.a - static_cast<uint64_t>(newer.y) * c0;
+        older.a = offChain(input - older.a) + 2 * newer.a - static_cast<uint64_t>(newer.y) * c0;
         older.y = static_cast<int64_t>(older.a) >> 30;
         inside &= older.y - (int64_t{1} << 31);
         out[j] = M::clamp(hipass, static_cast<int32_t>(older.y));
@@ -281,7 +324,7 @@ bool hipassBandpassUnsaturated(int32_t* out, const int32_t* in, int32_t n, uint3
     if (inside >> 32 != -1) return false;
     if (odd) std::swap(h1, h2);
     keepInputs(state, in, n);
-    state_s = static_cast<int32_t>(s);
+    state_s = highpass.s();
     state.y1 = static_cast<int32_t>(h1.y);
     state.y2 = static_cast<int32_t>(h2.y);
     state.r1 = static_cast<int32_t>((h1.a & LOW) - HALF);
@@ -301,8 +344,6 @@ bool hipassBandpassUnsaturated(int32_t* out, const int32_t* in, int32_t n, uint3
     };
     constexpr uint32_t SIGN = 0x80000000u;
     const __m128i sign = _mm_cvtsi32_si128(static_cast<int32_t>(SIGN));
-    const __m128i multiplier = _mm_cvtsi32_si128(static_cast<int32_t>(k));
-    const __m128i lessBias = _mm_set_epi64x(0, -static_cast<int64_t>(uint64_t{k} << 31));
     const __m128i c0 = _mm_cvtsi32_si128(c.c0), c1 = _mm_cvtsi32_si128(c.c1), c2 = _mm_cvtsi32_si128(c.c2);
     // (C2 (x - x2 + 2^31) + C1 (y2 + 2^31)) / 2 - C0 (y1 + 2^31) is the kernel's
     // (C2 (x - x2) + C1 y2) / 2 - C0 y1 plus this, which is taken off once a sample (the
@@ -315,19 +356,15 @@ bool hipassBandpassUnsaturated(int32_t* out, const int32_t* in, int32_t n, uint3
                        _mm_set_epi64x(0, static_cast<int64_t>(accumulator(y, r)))};
     };
     // Every value in the low lane, the others kept 0.
-    __m128i s = _mm_cvtsi32_si128(state_s);
+    HighpassLane highpass(n > 0 ? in[0] : 0, state_s, k);
     History h1 = history(state.y1, state.r1), h2 = history(state.y2, state.r2);
     // Whether every a is in [-2^61, 2^61): a + 2^61 then has its upper two bits clear.
     __m128i outside = _mm_setzero_si128();
     const bool odd = stepThrough(in, n, state, h1, h2, [&](int32_t j, int32_t xOld, History& older, const History& newer) {
         const __m128i x = _mm_cvtsi32_si128(in[j]);
-        // x - s + 2^31 is (x + 2^31) - s; up (2^32 - 1 when x > s) is the comparison's word.
-        const __m128i shifted = _mm_xor_si128(x, sign);
-        const __m128i step = _mm_add_epi64(_mm_mul_epu32(_mm_sub_epi32(shifted, s), multiplier),
-                                           _mm_add_epi64(_mm_cmpgt_epi32(x, s), lessBias));
-        s = _mm_add_epi32(s, _mm_srli_epi64(step, 32));
-        const int32_t hipass = _mm_cvtsi128_si32(_mm_sub_epi32(x, s));
-        const __m128i dx = _mm_sub_epi32(shifted, _mm_cvtsi32_si128(xOld));
+        const int32_t hipass = HighpassLane::value(highpass.step(x));
+        // x - x2 + 2^31 is (x + 2^31) - x2.
+        const __m128i dx = _mm_sub_epi32(_mm_xor_si128(x, sign), _mm_cvtsi32_si128(xOld));
         const __m128i products = _mm_add_epi64(_mm_mul_epu32(dx, c2), _mm_mul_epu32(older.y, c1));
         const __m128i early = _mm_sub_epi64(_mm_add_epi64(_mm_srli_epi64(products, 1), _mm_add_epi64(newer.a, newer.a)),
                                             _mm_add_epi64(older.a, biases));
@@ -340,7 +377,7 @@ bool hipassBandpassUnsaturated(int32_t* out, const int32_t* in, int32_t n, uint3
     if (static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(outside, 62))) != 0) return false;
     if (odd) std::swap(h1, h2);
     keepInputs(state, in, n);
-    state_s = _mm_cvtsi128_si32(s);
+    state_s = highpass.s();
     auto keep = [](const History& h, int32_t& y, int32_t& r) {
         const int32_t low = _mm_cvtsi128_si32(h.a);
         y = static_cast<int32_t>(static_cast<uint32_t>(_mm_cvtsi128_si32(h.y)) ^ SIGN);
@@ -434,11 +471,11 @@ bool QV_Effect_Hipass::processWith(QV_Effect* next)
     const QV_Effect_Bapass::Coefficients c = bandpass->blockCoefficients();
     const uint32_t a = k;
     const int64_t b = int64_t{c.c1} - 2 * int64_t{c.c2};
-    const bool plain = c.fraction == 31 && c.c0 > 0 && c.c1 >= 0 && c.c2 >= 0 && c.c2 <= (1 << 30) &&
+    const bool plain = k != 0 && c.fraction == 31 && c.c0 > 0 && c.c1 >= 0 && c.c2 >= 0 && c.c2 <= (1 << 30) &&
                        (b == 0 || b == 1) && spanBelow31(in, n, s, *bandpass);
     auto unsaturated = [&](auto m) {
         using M = decltype(m);
-#if INTPTR_MAX == INT64_MAX
+#if defined(__x86_64__)
         if (b == 1) return hipassBandpassUnsaturated<M, true>(out, in, n, a, s, c, *bandpass);
         return hipassBandpassUnsaturated<M, false>(out, in, n, a, s, c, *bandpass);
 #elif defined(__SSE2__)
