@@ -211,25 +211,28 @@ bool spanBelow31(const int32_t* in, int32_t n, int32_t s, const QV_Effect_Bapass
     return int64_t{highest} - lowest <= INT32_MAX;
 }
 
-// Runs step(j, xOld, older, newer) over a block, each sample with its input two samples
-// back: the first two take theirs from the state, the rest from the block (the one pass
-// never writes its input). The older history takes the new values, so the two swap roles
-// from sample to sample and need no moves; after an odd count (the answer) they are left
-// swapped.
+// Runs step(j, x1, x2, older, newer) over a block, each sample with its inputs one and
+// two samples back: the first two take theirs from the state, the rest from the block
+// (the one pass never writes its input). The older history takes the new values, so the
+// two swap roles from sample to sample and need no moves; after an odd count (the answer)
+// they are left swapped.
 template <class History, class Step>
 bool stepThrough(const int32_t* in, int32_t n, const QV_Effect_Bapass& state, History& h1, History& h2, Step&& step)
 {
     int32_t j = 0;
     if (n >= 2) {
-        step(0, state.x2, h2, h1);
-        step(1, state.x1, h1, h2);
+        step(0, state.x1, state.x2, h2, h1);
+        step(1, in[0], state.x1, h1, h2);
         for (j = 2; j + 1 < n; j += 2) {
-            step(j, in[j - 2], h2, h1);
-            step(j + 1, in[j - 1], h1, h2);
+            step(j, in[j - 1], in[j - 2], h2, h1);
+            step(j + 1, in[j], in[j - 1], h1, h2);
         }
     }
     if (j == n) return false;
-    step(j, n == 1 ? state.x2 : in[j - 2], h2, h1);
+    if (n == 1)
+        step(0, state.x1, state.x2, h2, h1);
+    else
+        step(j, in[j - 1], in[j - 2], h2, h1);
     return true;
 }
 
@@ -246,7 +249,16 @@ constexpr uint64_t LOW = (uint64_t{1} << 30) - 1;
 // A band-pass output and its remainder as the accumulator a = y 2^30 + r + half.
 uint64_t accumulator(int32_t y, int32_t r) { return static_cast<uint64_t>(int64_t{y} * (int64_t{1} << 30) + r + HALF); }
 
-#if defined(__SSE2__)
+// The high-pass is its own recursion in its output h = x - s: s moves by (x - s) k / 2^32
+// rounded away from zero, so h' = x - s' is d (2^32 - k) / 2^32 rounded toward zero,
+// d = x - s = (x - x1) + h; one multiply, one add and one shift on h's chain. The
+// multiply is the unsigned 32 x 32 one: d is taken as d + 2^31 (its sign bit flipped, and
+// h kept so), and adding 2^63 - 2^31 m to that product gives d m + 2^63, which is not
+// negative; 2^32 - 1 more when d < 0 rounds it toward zero, and the upper word is then
+// h' + 2^31. k is above 0 (m = 2^32 - k has 32 bits). Each target runs it in the
+// registers its band-pass leaves free.
+
+#if defined(__x86_64__)
 // The value as it is: the compiler does not reassociate a sum across it, so a recursion's
 // step adds the terms off its chain first and the one on it last.
 inline uint64_t offChain(uint64_t v)
@@ -261,42 +273,35 @@ inline __m128i offChain(__m128i v)
     return v;
 }
 
-// The high-pass's recursion in the low lane of an SSE2 register (natively that leaves the
-// integer multiplier to the band-pass). Its output h = x - s is its state: s moves by
-// (x - s) k / 2^32 rounded away from zero, so h' = x - s' is d (2^32 - k) / 2^32 rounded
-// toward zero, d = x - s = (x - x_prev) + h: one multiply, one add and one shift on h's
-// chain. The multiply is unsigned 32 x 32, so d is taken as d + 2^31 (its sign bit
-// flipped, and h kept so); adding 2^63 - 2^31 m to that product gives d m + 2^63, which
-// is not negative, and 2^32 - 1 more when d < 0 rounds it toward zero: its upper word is
-// then h' + 2^31. k is above 0 (m = 2^32 - k has 32 bits).
+// Natively in the low lane of an SSE2 register, which leaves the integer multiplier to
+// the band-pass.
 class HighpassLane {
 public:
-    HighpassLane(int32_t first, int32_t s, uint32_t k)
-        : x_(_mm_cvtsi32_si128(first)), h_(flipped(static_cast<uint32_t>(first) - static_cast<uint32_t>(s))),
+    // From the state s and the input before the block (any value: h is taken against it).
+    HighpassLane(int32_t s, int32_t x1, uint32_t k)
+        : h_(flipped(static_cast<uint32_t>(x1) - static_cast<uint32_t>(s))),
           m_(_mm_cvtsi32_si128(static_cast<int32_t>(0u - k))),
           offset_(_mm_set_epi64x(0, static_cast<int64_t>((uint64_t{1} << 63) - (uint64_t{0u - k} << 31) + 0xFFFFFFFFu)))
     {
     }
-    // The next output, h + 2^31, for x in the low lane (the others 0).
-    __m128i step(__m128i x)
+    // The output for x, x1 the input before it.
+    int32_t step(int32_t x, int32_t x1)
     {
-        const __m128i d = _mm_add_epi32(offChain(_mm_sub_epi32(x, x_)), h_);
-        x_ = x;
+        const __m128i d = _mm_add_epi32(offChain(_mm_sub_epi32(_mm_cvtsi32_si128(x), _mm_cvtsi32_si128(x1))), h_);
         const __m128i rounding = offChain(_mm_sub_epi64(offset_, _mm_srai_epi32(d, 31)));
         h_ = _mm_srli_epi64(_mm_add_epi64(_mm_mul_epu32(d, m_), rounding), 32);
-        return h_;
+        return value();
     }
-    static int32_t value(__m128i h) { return static_cast<int32_t>(static_cast<uint32_t>(_mm_cvtsi128_si32(h)) ^ SIGN); }
-    int32_t s() const { return static_cast<int32_t>(static_cast<uint32_t>(_mm_cvtsi128_si32(x_)) - static_cast<uint32_t>(value(h_))); }
+    // The state after the block, x1 its last input.
+    int32_t s(int32_t x1) const { return static_cast<int32_t>(static_cast<uint32_t>(x1) - static_cast<uint32_t>(value())); }
 
 private:
     static constexpr uint32_t SIGN = 0x80000000u;
     static __m128i flipped(uint32_t v) { return _mm_cvtsi32_si128(static_cast<int32_t>(v ^ SIGN)); }
-    __m128i x_, h_, m_, offset_;
+    int32_t value() const { return static_cast<int32_t>(static_cast<uint32_t>(_mm_cvtsi128_si32(h_)) ^ SIGN); }
+    __m128i h_, m_, offset_;
 };
-#endif
 
-#if defined(__x86_64__)
 template <class M, bool B>
 bool hipassBandpassUnsaturated(int32_t* out, const int32_t* in, int32_t n, uint32_t k, int32_t& state_s,
                                const QV_Effect_Bapass::Coefficients& c, QV_Effect_Bapass& state)
@@ -306,15 +311,15 @@ bool hipassBandpassUnsaturated(int32_t* out, const int32_t* in, int32_t n, uint3
         uint64_t a;
     };
     const uint64_t c0 = static_cast<uint64_t>(c.c0), c2 = static_cast<uint64_t>(c.c2);
-    HighpassLane highpass(n > 0 ? in[0] : 0, state_s, k);
+    HighpassLane highpass(state_s, state.x1, k);
     History h1{state.y1, accumulator(state.y1, state.r1)}, h2{state.y2, accumulator(state.y2, state.r2)};
     // Whether every y fits in 32 bits, kept off the chain by an AND: y - 2^31 has its upper
     // 32 bits all set exactly when y is in [-2^31, 2^31), which is a in [-2^61, 2^61).
     int64_t inside = -1;
-    const bool odd = stepThrough(in, n, state, h1, h2, [&](int32_t j, int32_t xOld, History& older, const History& newer) {
+    const bool odd = stepThrough(in, n, state, h1, h2, [&](int32_t j, int32_t x1, int32_t x2, History& older, const History& newer) {
         const int64_t x = in[j];
-        const int32_t hipass = HighpassLane::value(highpass.step(_mm_cvtsi32_si128(in[j])));
-        const uint64_t products = static_cast<uint64_t>(x - xOld + 2 * older.y) * c2 + (B ? older.y : 0);
+        const int32_t hipass = highpass.step(in[j], x1);
+        const uint64_t products = static_cast<uint64_t>(x - x2 + 2 * older.y) * c2 + (B ? older.y : 0);
         const uint64_t input = static_cast<uint64_t>(static_cast<int64_t>(products) >> 1);
         older.a = offChain(input - older.a) + 2 * newer.a - static_cast<uint64_t>(newer.y) * c0;
         older.y = static_cast<int64_t>(older.a) >> 30;
@@ -323,8 +328,8 @@ bool hipassBandpassUnsaturated(int32_t* out, const int32_t* in, int32_t n, uint3
     });
     if (inside >> 32 != -1) return false;
     if (odd) std::swap(h1, h2);
+    state_s = highpass.s(n > 0 ? in[n - 1] : state.x1);
     keepInputs(state, in, n);
-    state_s = highpass.s();
     state.y1 = static_cast<int32_t>(h1.y);
     state.y2 = static_cast<int32_t>(h2.y);
     state.r1 = static_cast<int32_t>((h1.a & LOW) - HALF);
@@ -332,12 +337,38 @@ bool hipassBandpassUnsaturated(int32_t* out, const int32_t* in, int32_t n, uint3
     return true;
 }
 #elif defined(__SSE2__)
+// On 32-bit targets in the integer registers (the SSE2 ones hold the band-pass), where
+// the multiply's upper word is a register of its own.
+class HighpassWord {
+public:
+    HighpassWord(int32_t s, int32_t x1, uint32_t k)
+        : h_((static_cast<uint32_t>(x1) - static_cast<uint32_t>(s)) ^ SIGN), m_(0u - k),
+          offset_((uint64_t{1} << 63) - (uint64_t{0u - k} << 31) + 0xFFFFFFFFu)
+    {
+    }
+    int32_t step(int32_t x, int32_t x1)
+    {
+        const uint32_t d = static_cast<uint32_t>(x) - static_cast<uint32_t>(x1) + h_;
+        const uint64_t rounding = offset_ - static_cast<uint32_t>(static_cast<int32_t>(d) >> 31);
+        h_ = static_cast<uint32_t>((uint64_t{d} * m_ + rounding) >> 32);
+        return static_cast<int32_t>(h_ ^ SIGN);
+    }
+    int32_t s(int32_t x1) const { return static_cast<int32_t>(static_cast<uint32_t>(x1) - (h_ ^ SIGN)); }
+
+private:
+    static constexpr uint32_t SIGN = 0x80000000u;
+    uint32_t h_, m_;
+    uint64_t offset_;
+};
+
 template <class M, bool>
 bool hipassBandpassUnsaturated(int32_t* out, const int32_t* in, int32_t n, uint32_t k, int32_t& state_s,
                                const QV_Effect_Bapass::Coefficients& c, QV_Effect_Bapass& state)
 {
-    // Each history in the low 64 bits of a register: y with its sign bit flipped (the
-    // multiplier's form) and the accumulator.
+    // Each history in the low 64 bits of a register (the other lanes kept 0): the
+    // accumulator with 2^61 added (2 a1 - a2 keeps it), in [0, 2^62) exactly when y fits in
+    // 32 bits, and its upper part y + 2^31, y with its sign bit flipped: the multiplier's
+    // form.
     struct History {
         __m128i y;
         __m128i a;
@@ -350,38 +381,32 @@ bool hipassBandpassUnsaturated(int32_t* out, const int32_t* in, int32_t n, uint3
     // first sum is not negative, so its halving is the logical shift).
     const __m128i biases = _mm_set_epi64x(0, static_cast<int64_t>((uint64_t{static_cast<uint32_t>(c.c1)} + static_cast<uint32_t>(c.c2)) << 30) -
                                                  static_cast<int64_t>(uint64_t{static_cast<uint32_t>(c.c0)} << 31));
-    const __m128i half62 = _mm_set_epi64x(0, int64_t{1} << 61);
-    auto history = [&](int32_t y, int32_t r) {
-        return History{_mm_cvtsi32_si128(static_cast<int32_t>(static_cast<uint32_t>(y) ^ SIGN)),
-                       _mm_set_epi64x(0, static_cast<int64_t>(accumulator(y, r)))};
+    auto history = [](int32_t y, int32_t r) {
+        const uint64_t a = accumulator(y, r) + (uint64_t{1} << 61);
+        return History{_mm_set_epi64x(0, static_cast<int64_t>(a >> 30)), _mm_set_epi64x(0, static_cast<int64_t>(a))};
     };
-    // Every value in the low lane, the others kept 0.
-    HighpassLane highpass(n > 0 ? in[0] : 0, state_s, k);
+    HighpassWord highpass(state_s, state.x1, k);
     History h1 = history(state.y1, state.r1), h2 = history(state.y2, state.r2);
-    // Whether every a is in [-2^61, 2^61): a + 2^61 then has its upper two bits clear.
-    __m128i outside = _mm_setzero_si128();
-    const bool odd = stepThrough(in, n, state, h1, h2, [&](int32_t j, int32_t xOld, History& older, const History& newer) {
-        const __m128i x = _mm_cvtsi32_si128(in[j]);
-        const int32_t hipass = HighpassLane::value(highpass.step(x));
+    __m128i outside = _mm_setzero_si128();  // every a ORed: its upper two bits say whether one left
+    const bool odd = stepThrough(in, n, state, h1, h2, [&](int32_t j, int32_t x1, int32_t x2, History& older, const History& newer) {
+        const int32_t hipass = highpass.step(in[j], x1);
         // x - x2 + 2^31 is (x + 2^31) - x2.
-        const __m128i dx = _mm_sub_epi32(_mm_xor_si128(x, sign), _mm_cvtsi32_si128(xOld));
+        const __m128i dx = _mm_sub_epi32(_mm_xor_si128(_mm_cvtsi32_si128(in[j]), sign), _mm_cvtsi32_si128(x2));
         const __m128i products = _mm_add_epi64(_mm_mul_epu32(dx, c2), _mm_mul_epu32(older.y, c1));
         const __m128i early = _mm_sub_epi64(_mm_add_epi64(_mm_srli_epi64(products, 1), _mm_add_epi64(newer.a, newer.a)),
                                             _mm_add_epi64(older.a, biases));
         older.a = _mm_sub_epi64(early, _mm_mul_epu32(newer.y, c0));
-        outside = _mm_or_si128(outside, _mm_add_epi64(older.a, half62));
-        const __m128i y = _mm_srli_epi64(older.a, 30);
-        older.y = _mm_xor_si128(y, sign);
-        out[j] = M::clamp(hipass, _mm_cvtsi128_si32(y));
+        outside = _mm_or_si128(outside, older.a);
+        older.y = _mm_srli_epi64(older.a, 30);
+        out[j] = M::clamp(hipass, static_cast<int32_t>(static_cast<uint32_t>(_mm_cvtsi128_si32(older.y)) ^ SIGN));
     });
     if (static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(outside, 62))) != 0) return false;
     if (odd) std::swap(h1, h2);
+    state_s = highpass.s(n > 0 ? in[n - 1] : state.x1);
     keepInputs(state, in, n);
-    state_s = highpass.s();
     auto keep = [](const History& h, int32_t& y, int32_t& r) {
-        const int32_t low = _mm_cvtsi128_si32(h.a);
         y = static_cast<int32_t>(static_cast<uint32_t>(_mm_cvtsi128_si32(h.y)) ^ SIGN);
-        r = static_cast<int32_t>((static_cast<uint32_t>(low) & LOW) - HALF);
+        r = static_cast<int32_t>((static_cast<uint32_t>(_mm_cvtsi128_si32(h.a)) & LOW) - HALF);
     };
     keep(h1, state.y1, state.r1);
     keep(h2, state.y2, state.r2);
