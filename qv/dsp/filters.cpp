@@ -361,6 +361,19 @@ private:
     uint64_t offset_;
 };
 
+// A constant the loop reads from memory at each use (a load beside a multiply costs
+// nothing), so that the eight SSE2 registers of a 32-bit target are left to the
+// recursion: its address is made known outside, and an SSE2 value may alias the loop's
+// stores, so the compiler does not keep it in a register across them.
+class InMemory {
+public:
+    explicit InMemory(__m128i v) : value_(v) { asm("" : : "r"(&value_) : "memory"); }
+    const __m128i& operator*() const { return value_; }
+
+private:
+    __m128i value_;
+};
+
 template <class M, bool>
 bool hipassBandpassUnsaturated(int32_t* out, const int32_t* in, int32_t n, uint32_t k, int32_t& state_s,
                                const QV_Effect_Bapass::Coefficients& c, QV_Effect_Bapass& state)
@@ -370,20 +383,20 @@ bool hipassBandpassUnsaturated(int32_t* out, const int32_t* in, int32_t n, uint3
     // 32 bits, and its upper part y + 2^31, y with its sign bit flipped: the multiplier's
     // form.
     struct History {
-        __m128i y;
         __m128i a;
     };
     constexpr uint32_t SIGN = 0x80000000u;
-    const __m128i sign = _mm_cvtsi32_si128(static_cast<int32_t>(SIGN));
-    const __m128i c0 = _mm_cvtsi32_si128(c.c0), c1 = _mm_cvtsi32_si128(c.c1), c2 = _mm_cvtsi32_si128(c.c2);
+    const InMemory sign(_mm_cvtsi32_si128(static_cast<int32_t>(SIGN)));
+    const InMemory c0(_mm_cvtsi32_si128(c.c0));
+    const InMemory c1(_mm_cvtsi32_si128(c.c1)), c2(_mm_cvtsi32_si128(c.c2));
     // (C2 (x - x2 + 2^31) + C1 (y2 + 2^31)) / 2 - C0 (y1 + 2^31) is the kernel's
     // (C2 (x - x2) + C1 y2) / 2 - C0 y1 plus this, which is taken off once a sample (the
     // first sum is not negative, so its halving is the logical shift).
-    const __m128i biases = _mm_set_epi64x(0, static_cast<int64_t>((uint64_t{static_cast<uint32_t>(c.c1)} + static_cast<uint32_t>(c.c2)) << 30) -
-                                                 static_cast<int64_t>(uint64_t{static_cast<uint32_t>(c.c0)} << 31));
+    const InMemory biases(_mm_set_epi64x(0, static_cast<int64_t>((uint64_t{static_cast<uint32_t>(c.c1)} + static_cast<uint32_t>(c.c2)) << 30) -
+                                                 static_cast<int64_t>(uint64_t{static_cast<uint32_t>(c.c0)} << 31)));
     auto history = [](int32_t y, int32_t r) {
         const uint64_t a = accumulator(y, r) + (uint64_t{1} << 61);
-        return History{_mm_set_epi64x(0, static_cast<int64_t>(a >> 30)), _mm_set_epi64x(0, static_cast<int64_t>(a))};
+        return History{_mm_set_epi64x(0, static_cast<int64_t>(a))};
     };
     HighpassWord highpass(state_s, state.x1, k);
     History h1 = history(state.y1, state.r1), h2 = history(state.y2, state.r2);
@@ -391,21 +404,20 @@ bool hipassBandpassUnsaturated(int32_t* out, const int32_t* in, int32_t n, uint3
     const bool odd = stepThrough(in, n, state, h1, h2, [&](int32_t j, int32_t x1, int32_t x2, History& older, const History& newer) {
         const int32_t hipass = highpass.step(in[j], x1);
         // x - x2 + 2^31 is (x + 2^31) - x2.
-        const __m128i dx = _mm_sub_epi32(_mm_xor_si128(_mm_cvtsi32_si128(in[j]), sign), _mm_cvtsi32_si128(x2));
-        const __m128i products = _mm_add_epi64(_mm_mul_epu32(dx, c2), _mm_mul_epu32(older.y, c1));
+        const __m128i dx = _mm_sub_epi32(_mm_xor_si128(_mm_cvtsi32_si128(in[j]), *sign), _mm_cvtsi32_si128(x2));
+        const __m128i products = _mm_add_epi64(_mm_mul_epu32(dx, *c2), _mm_mul_epu32(_mm_srli_epi64(older.a, 30), *c1));
         const __m128i early = _mm_sub_epi64(_mm_add_epi64(_mm_srli_epi64(products, 1), _mm_add_epi64(newer.a, newer.a)),
-                                            _mm_add_epi64(older.a, biases));
-        older.a = _mm_sub_epi64(early, _mm_mul_epu32(newer.y, c0));
+                                            _mm_add_epi64(older.a, *biases));
+        older.a = _mm_sub_epi64(early, _mm_mul_epu32(_mm_srli_epi64(newer.a, 30), *c0));
         outside = _mm_or_si128(outside, older.a);
-        older.y = _mm_srli_epi64(older.a, 30);
-        out[j] = M::clamp(hipass, static_cast<int32_t>(static_cast<uint32_t>(_mm_cvtsi128_si32(older.y)) ^ SIGN));
+        out[j] = M::clamp(hipass, static_cast<int32_t>(static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(older.a, 30))) ^ SIGN));
     });
     if (static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(outside, 62))) != 0) return false;
     if (odd) std::swap(h1, h2);
     state_s = highpass.s(n > 0 ? in[n - 1] : state.x1);
     keepInputs(state, in, n);
     auto keep = [](const History& h, int32_t& y, int32_t& r) {
-        y = static_cast<int32_t>(static_cast<uint32_t>(_mm_cvtsi128_si32(h.y)) ^ SIGN);
+        y = static_cast<int32_t>(static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(h.a, 30))) ^ SIGN);
         r = static_cast<int32_t>((static_cast<uint32_t>(_mm_cvtsi128_si32(h.a)) & LOW) - HALF);
     };
     keep(h1, state.y1, state.r1);

@@ -55,6 +55,15 @@ std::vector<int32_t> drive(ProductGraph& graph, const Case& c)
     return y;
 }
 
+// The filters' state after a run: it carries what the outputs have not shown yet (the
+// band-pass's remainders below the last bit).
+std::vector<int32_t> filterState(const ProductGraph& graph)
+{
+    const auto* hipass = static_cast<const QV_Effect_Onepole*>(graph.hipass);
+    const auto* bapass = static_cast<const QV_Effect_Bapass*>(graph.bapass);
+    return {hipass->s, bapass->x1, bapass->x2, bapass->y1, bapass->y2, bapass->r1, bapass->r2};
+}
+
 TEST(OnePass, SameBitsAsTheFiltersOneAfterTheOther)
 {
     const size_t n = 2048 * 8;
@@ -87,6 +96,7 @@ TEST(OnePass, SameBitsAsTheFiltersOneAfterTheOther)
         for (int32_t clock : {44100, 22050}) {
             ProductGraph fused(clock), apart(clock, true);
             EXPECT_EQ(drive(fused, c), drive(apart, c)) << c.name << " at " << clock;
+            EXPECT_EQ(filterState(fused), filterState(apart)) << c.name << " at " << clock;
         }
     }
 }
