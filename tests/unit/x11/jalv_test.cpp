@@ -175,11 +175,12 @@ TEST_F(Jalv, ShowsTheEditorThatFollowsThePortsAndTurnsWhenDragged)
         Background jalv(command, environment(), log);
         const Window editor = waitForEditor(jalv);
         ASSERT_NE(editor, 0u) << readFile(log);
-        // The first picture, and with the host's cutoff one that shows it.
+        // The first picture, and with the host's cutoff one that shows it (no picture while
+        // the window is not viewable yet).
         for (int i = 0; i < 100; ++i, settle(50)) {
             shown[run] = pixels(editor);
-            if (run == 0 ? shown[0][kWidth * kHeight - 1] != 0 : differing(shown[0], shown[1]) > 100)
-                break;
+            if (shown[run].empty()) continue;
+            if (run == 0 ? shown[0].back() != 0 : differing(shown[0], shown[1]) > 100) break;
         }
         if (run == 0) continue;
 
