@@ -148,7 +148,7 @@ int32_t hipassBandpassKernel(int32_t* out, const int32_t* in, int32_t n, uint32_
 // - The one-pole: s moves towards x by at most x - s, so s and every input of the block
 //   stay within their span; when the span (the caller's check) is below 2^31, no
 //   difference x - s or x - x2 leaves 32 bits. The high-pass's output is then its own
-//   recursion (HighpassLane below).
+//   recursion (below).
 // - The band-pass keeps each output with its remainder (offset by half a step, as above)
 //   in one accumulator a = y 2^30 + r at Q60; the kernel's
 //   acc = (C2 (x - x2) + C1 y2) / 2 - C0 y1 + 2 r1 - r2 with y = acc / 2^30 + 2 y1 - y2 is
@@ -159,15 +159,16 @@ int32_t hipassBandpassKernel(int32_t* out, const int32_t* in, int32_t n, uint32_
 //   wrap on the way. The loop gathers, off the chain, whether some y left 32
 //   bits (its saturation would have acted) and then returns false having kept nothing.
 //
-// The high-pass runs in an SSE2 register on both targets. Natively the band-pass runs in
-// the integer registers, its values kept sign-extended in 64 bits, so that no extension
+// Natively the high-pass runs in an SSE2 register and the band-pass in the integer
+// registers, its values kept sign-extended in 64 bits, so that no extension
 // sits on a chain (a y that has left 32 bits is then wider; its products wrap, and the
 // block is run again anyway). Its two products on the input side are one: C1 is twice C2
 // before both are truncated, so C1 = 2 C2 + b with b 0 or 1 (the caller checks) and
 // C2 (x - x2) + C1 y2 = C2 (x - x2 + 2 y2) + b y2.
 //
-// 32-bit targets have too few registers for a recursion with a 64-bit accumulator: there
-// the band-pass runs in SSE2 registers too, whose multiply is unsigned 32 x 32. Each
+// 32-bit targets have too few integer registers for a recursion with a 64-bit
+// accumulator: there the band-pass runs in SSE2 registers, whose multiply is unsigned
+// 32 x 32, and the high-pass in the integer ones. Each
 // signed factor v is taken as v + 2^31 (its sign bit flipped) and the three products'
 // biases are taken off as one constant a sample.
 
