@@ -509,7 +509,7 @@ bool QV_Effect_Hipass::processWith(QV_Effect* next)
     const QV_Effect_Bapass::Coefficients c = bandpass->blockCoefficients();
     const uint32_t a = k;
     const int64_t b = int64_t{c.c1} - 2 * int64_t{c.c2};
-    const bool plain = k != 0 && c.fraction == 31 && c.c0 > 0 && c.c1 >= 0 && c.c2 >= 0 && c.c2 <= (1 << 30) &&
+    const bool plain = a != 0 && c.fraction == 31 && c.c0 > 0 && c.c1 >= 0 && c.c2 >= 0 && c.c2 <= (1 << 30) &&
                        (b == 0 || b == 1) && spanBelow31(in, n, s, *bandpass);
     auto unsaturated = [&](auto m) {
         using M = decltype(m);
