@@ -247,6 +247,9 @@ void keepInputs(QV_Effect_Bapass& state, const int32_t* in, int32_t n)
 constexpr int64_t HALF = int64_t{1} << 29;
 constexpr uint64_t LOW = (uint64_t{1} << 30) - 1;
 
+// The sign bit: a signed value with it flipped is v + 2^31, the unsigned multiplier's form.
+constexpr uint32_t SIGN = 0x80000000u;
+
 // A band-pass output and its remainder as the accumulator a = y 2^30 + r + half.
 uint64_t accumulator(int32_t y, int32_t r) { return static_cast<uint64_t>(int64_t{y} * (int64_t{1} << 30) + r + HALF); }
 
@@ -297,7 +300,6 @@ public:
     int32_t s(int32_t x1) const { return static_cast<int32_t>(static_cast<uint32_t>(x1) - static_cast<uint32_t>(value())); }
 
 private:
-    static constexpr uint32_t SIGN = 0x80000000u;
     static __m128i flipped(uint32_t v) { return _mm_cvtsi32_si128(static_cast<int32_t>(v ^ SIGN)); }
     int32_t value() const { return static_cast<int32_t>(static_cast<uint32_t>(_mm_cvtsi128_si32(h_)) ^ SIGN); }
     __m128i h_, m_, offset_;
@@ -357,7 +359,6 @@ public:
     int32_t s(int32_t x1) const { return static_cast<int32_t>(static_cast<uint32_t>(x1) - (h_ ^ SIGN)); }
 
 private:
-    static constexpr uint32_t SIGN = 0x80000000u;
     uint32_t h_, m_;
     uint64_t offset_;
 };
@@ -379,14 +380,12 @@ template <class M, bool>
 bool hipassBandpassUnsaturated(int32_t* out, const int32_t* in, int32_t n, uint32_t k, int32_t& state_s,
                                const QV_Effect_Bapass::Coefficients& c, QV_Effect_Bapass& state)
 {
-    // Each history in the low 64 bits of a register (the other lanes kept 0): the
-    // accumulator with 2^61 added (2 a1 - a2 keeps it), in [0, 2^62) exactly when y fits in
-    // 32 bits, and its upper part y + 2^31, y with its sign bit flipped: the multiplier's
-    // form.
+    // Each history is its accumulator in the low 64 bits of a register (the other lanes
+    // kept 0), with 2^61 added (2 a1 - a2 keeps it): in [0, 2^62) exactly when y fits in 32
+    // bits, and its upper part is then y + 2^31, the multiplier's form of y.
     struct History {
         __m128i a;
     };
-    constexpr uint32_t SIGN = 0x80000000u;
     const InMemory sign(_mm_cvtsi32_si128(static_cast<int32_t>(SIGN)));
     const InMemory c0(_mm_cvtsi32_si128(c.c0));
     const InMemory c1(_mm_cvtsi32_si128(c.c1)), c2(_mm_cvtsi32_si128(c.c2));
